@@ -1,0 +1,66 @@
+#include "services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+static QString& AppPathOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString AppPath()
+{
+    if (!AppPathOverride().isEmpty())
+        return AppPathOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetAppPathForTests(const QString& folder) { AppPathOverride() = folder; }
+
+QString FileNameFromPath(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+
+bool FileExists(const QString& path)
+{
+    const QString name = FileNameFromPath(path);
+    if (name.isEmpty())
+        return false;
+    QString folder = path.left(path.size() - name.size());
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+    const QDir dir(folder);
+    if (!dir.exists())
+        return false;
+    // Filters keep folders, hidden and system entries out, as a plain file listing would.
+    const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool CopyFileQuiet(const QString& source, const QString& destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // Written beside the destination and renamed over it, so a failure leaves it whole.
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return false; // QSaveFile discards the partial copy
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    return out.commit();
+}

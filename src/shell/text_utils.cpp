@@ -1,0 +1,70 @@
+#include "text_utils.h"
+
+#include <cmath>
+
+QString ReplaceNoCase(const QString& text, const QString& what, const QString& with)
+{
+    if (what.isEmpty())
+        return text;
+    QString out = text;
+    out.replace(what, with, Qt::CaseInsensitive);
+    return out;
+}
+
+bool ContainsNoCase(const QString& text, const QString& what)
+{
+    return text.contains(what, Qt::CaseInsensitive);
+}
+
+static std::optional<double> ParseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // Only plain decimal notation: sign, digits, an optional fraction.
+    int i = 0;
+    if (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-'))
+        ++i;
+    bool digits = false;
+    bool dot = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128)
+            digits = true;
+        else if (c == QLatin1Char('.') && !dot)
+            dot = true;
+        else
+            return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::nearbyint(v); // default rounding mode: halves to even
+}
+
+std::optional<int> ToInt16(const QString& text)
+{
+    const auto v = ParseNumber(text);
+    if (!v || *v < -32768.0 || *v > 32767.0)
+        return std::nullopt;
+    return int(*v);
+}
+
+std::optional<qint32> ToInt32(const QString& text)
+{
+    const auto v = ParseNumber(text);
+    if (!v || *v < double(INT32_MIN) || *v > double(INT32_MAX))
+        return std::nullopt;
+    return qint32(*v);
+}
+
+QString ThreeDigits(qint64 n)
+{
+    QString s = QString::number(n);
+    while (s.size() < 3)
+        s.prepend(QLatin1Char('0'));
+    return s;
+}

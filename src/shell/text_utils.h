@@ -1,0 +1,35 @@
+#pragma once
+// Text helpers shared by the shell and the scan: the program compares most texts
+// ignoring case and converts numbers the way its entry fields accept them.
+
+#include <QString>
+#include <optional>
+
+// Every occurrence of `what`, ignoring case, replaced by `with`, left to right.
+QString ReplaceNoCase(const QString& text, const QString& what, const QString& with);
+bool ContainsNoCase(const QString& text, const QString& what);
+
+// A number typed by a user as a 16-bit signed integer: blanks around it and a
+// leading sign are accepted, a fraction is rounded (halves to even). Empty when
+// the text holds no number or one outside -32768..32767.
+std::optional<int> ToInt16(const QString& text);
+
+// The same, for a 32-bit signed integer.
+std::optional<qint32> ToInt32(const QString& text);
+
+// At least three digits, "0" put in front: 7 -> "007", 1234 -> "1234".
+QString ThreeDigits(qint64 n);
+
+// Adds to a counter without passing the largest 32-bit value.
+inline qint32 SaturatingAdd(qint32 value, qint32 add)
+{
+    const qint64 sum = qint64(value) + add;
+    if (sum > INT32_MAX)
+        return INT32_MAX;
+    if (sum < INT32_MIN)
+        return INT32_MIN;
+    return qint32(sum);
+}
+
+// True when the text is empty or a single blank (the program's test of an unfilled field).
+inline bool IsBlankField(const QString& text) { return text.isEmpty() || text == QLatin1String(" "); }
