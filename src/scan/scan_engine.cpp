@@ -1,1 +1,503 @@
-// filled in by a later change
+#include "scan_engine.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cmath>
+
+#include "scan/net_endpoint.h"
+#include "shell/list_items.h"
+#include "shell/services.h"
+#include "shell/statistics.h"
+#include "shell/text_utils.h"
+
+namespace {
+
+void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+const char* const kSoundNext = "/sounds/nextsearch.wav";
+const char* const kSoundFinished = "/sounds/finished.wav";
+
+struct StatusText {
+    const char* code;
+    const char* text;
+};
+const StatusText kHttpStatusTexts[] = {
+    {"400", "400 Bad request"},
+    {"401", "401 Unauthorized"},
+    {"402", "402 PaymentRequired"},
+    {"403", "403 Forbidden"},
+    {"404", "404 Not found"},
+    {"405", "405 Method Not Allowed"},
+    {"406", "406 Not Acceptable"},
+    {"407", "407 Proxy Authentication Required"},
+    {"408", "408 request timeout"},
+    {"409", "409 Conflict"},
+    {"410", "410 Gone"},
+    {"411", "411 Length Required"},
+    {"412", "412 Precondition Failed"},
+    {"413", "413 Request Entity Too Large"},
+    {"414", "414 Request-URI Too Long"},
+    {"415", "415 Unsupported Media Type"},
+    {"500", "500 Internal Error"},
+    {"501", "501 Not implemented"},
+    {"502", "502 Bad Gateway"},
+    {"503", "503 Service Unavailable"},
+    {"504", "504 Gateway timeout"},
+    {"505", "505 HTTP Not Version"},
+};
+
+} // namespace
+
+ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, ListItems& list3,
+                       ListItems& errors, ScanStatistics& statistics, QObject* parent)
+    : QObject(parent), strPages(kHistorySize), List1(list1), List2(list2), List3(list3),
+      lstErr(errors), stats(statistics), host(host_)
+{
+    timTimeout.setInterval(1000);
+    timTimeout2.setInterval(1000);
+    connect(&timTimeout, &QTimer::timeout, this, [this] { timTimeout_Timer(0); });
+    connect(&timTimeout2, &QTimer::timeout, this, [this] { timTimeout2_Timer(0); });
+    connect(&wscVersion, &QTcpSocket::connected, this, &ScanEngine::wscVersion_Connect);
+    connect(&wscVersion, &QTcpSocket::readyRead, this,
+            [this] { wscVersion_DataArrival(wscVersion.bytesAvailable()); });
+    connect(&wscVersion, &QTcpSocket::disconnected, this, &ScanEngine::wscVersion_Close);
+    connect(&List1, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { SiteRowsRemoved(first + 1, last + 1); });
+}
+
+ScanEngine::~ScanEngine()
+{
+    bScanning = false;
+    DisarmWatchdogs();
+    CloseSocket();
+}
+
+// ---------------------------------------------------------------------------
+// The cycle
+
+void ScanEngine::Command1_Click()
+{
+    if (bScanning)
+        return; // Start stays disabled while a scan runs
+
+    bLinkFound = false;
+    bEmulate = false;
+    bRedirect = false;
+    lFoundCount = lPagesScanned = lPagesFound = 0;
+    iLinksExpected = iLinksFound = lLinkNo = 0;
+    strNote.clear();
+    strRedirectPage.clear();
+    strCurUrl.clear();
+    strCurDir.clear();
+
+    List2.clear();
+    List3.clear();
+    lstErr.clear();
+
+    ReadTimeoutSetting();
+    stats.ResetScan(); // the labels keep the old numbers until the next count
+
+    if (IsBlankField(host.txtDomainText())) {
+        host.ShowMessage(QStringLiteral("Please enter the Domain you want to find links to."));
+        host.FocusField(ScanField::txtDomain);
+        return;
+    }
+    if (List1.count() == 0) {
+        host.ShowMessage(QStringLiteral("Please enter at least one website to search for links."));
+        host.FocusField(ScanField::Text1);
+        return;
+    }
+
+    QString domain = host.txtDomainText();
+    if (ContainsNoCase(domain, QStringLiteral("http://")))
+        domain = ReplaceNoCase(domain, QStringLiteral("http://"), {});
+    if (ContainsNoCase(domain, QStringLiteral("https://")))
+        domain = ReplaceNoCase(domain, QStringLiteral("https://"), {});
+    if (domain.size() > 4 && domain.left(4).toLower() == QLatin1String("www."))
+        domain = domain.mid(4);
+    if (domain != host.txtDomainText())
+        host.SetTxtDomainText(domain);
+
+    PlayNextSound();
+
+    host.SetButtonEnabled(ScanButton::Command1, false);
+    host.SetButtonEnabled(ScanButton::cmdStop, true);
+    host.SetButtonEnabled(ScanButton::cmdNextSearch, false);
+    for (ScanButton b : {ScanButton::cmdNew, ScanButton::cmdOpen, ScanButton::cmdSave,
+                         ScanButton::cmdResume, ScanButton::cmdViewDatabase, ScanButton::Command2,
+                         ScanButton::Command3})
+        host.SetButtonEnabled(b, false);
+
+    iCurrentSite = 1;
+    ++siteSerial;
+    strSite = List1.text(1);
+    iLinksExpected = LinksExpectedOf(1);
+    List2.add(strSite);
+
+    bScanning = true;
+    host.ClearSaved();
+    FetchNextPage(0);
+}
+
+void ScanEngine::cmdDoSearch_Click()
+{
+    bScanning = true;
+    for (ScanButton b : {ScanButton::cmdViewDatabase, ScanButton::Command2, ScanButton::Command3,
+                         ScanButton::cmdResume})
+        host.SetButtonEnabled(b, false);
+    host.SetButtonEnabled(ScanButton::cmdStop, true);
+    host.SetButtonEnabled(ScanButton::Command1, false);
+    lFoundCount = 0;
+    lPagesScanned = 0;
+    FetchNextPage(0);
+}
+
+void ScanEngine::FetchNextPage(int index)
+{
+    if (!bScanning)
+        return;
+    lPagesScanned = SaturatingAdd(lPagesScanned, 1);
+
+    if ((host.chkAuto() == 1 && lPagesScanned > host.lMaxPages()) || List2.count() == 0) {
+        lPagesScanned = 0;
+        cmdNextSearch_Click();
+        return;
+    }
+    if (host.chkAuto2() == 1 && iLinksFound >= iLinksExpected) {
+        lPagesScanned = 0;
+        cmdNextSearch_Click();
+        return;
+    }
+
+    host.SetButtonEnabled(ScanButton::cmdNextSearch, iCurrentSite < List1.count());
+    if (lPagesScanned < 1)
+        host.SetStatusText(2, QStringLiteral("Finished Pages"));
+    else
+        host.SetStatusText(2, QStringLiteral("Page %1 of %2").arg(lPagesScanned).arg(qint64(lPagesFound) + 1));
+
+    strURL = List2.text(1);
+    List2.remove(1);
+    host.SetStatusText(3, QStringLiteral("Searching ") + strSite);
+    ConnectPage(index);
+}
+
+void ScanEngine::cmdNextSearch_Click()
+{
+    ReadTimeoutSetting();
+    const QString note = IsBlankField(strNote) ? QString() : QStringLiteral(" (") + strNote + QStringLiteral(")");
+    bScanning = true;
+    CloseSocket();
+
+    if (bLinkFound) {
+        if (iLinksFound < iLinksExpected)
+            AddResultRow(QStringLiteral("Missing ") + ThreeDigits(qint64(iLinksExpected) - iLinksFound),
+                         QStringLiteral("000"), strCurUrl, kIconMissing, kColorRed);
+    } else if (host.chkRedirect() == 1 && bRedirect) {
+        AddResultRow(QStringLiteral("Redirect Link"), QStringLiteral("001"), strRedirectPage, kIconLink,
+                     kColorBlue);
+        stats.CountStat(ScanStatistics::LinkFound);
+    } else {
+        AddResultRow(QStringLiteral("None Found") + note, QStringLiteral("000"), strSite, kIconMissing,
+                     kColorRed);
+    }
+
+    iLinksFound = iLinksExpected = lLinkNo = 0;
+    bLinkFound = false;
+    lPagesFound = 0;
+    iCurrentSite = SaturatingAdd(iCurrentSite, 1);
+    ++siteSerial;
+    List2.clear();
+    strNote.clear();
+    strRedirectPage.clear();
+    bRedirect = false;
+    // A new site never inherits the redirect-target state of the old one.
+    bEmulate = false;
+
+    if (List1.count() < iCurrentSite) {
+        cmdStop_Click();
+        return;
+    }
+    strSite = List1.text(iCurrentSite);
+    iLinksExpected = LinksExpectedOf(iCurrentSite);
+    List2.add(strSite);
+    PlayNextSound();
+    cmdDoSearch_Click();
+}
+
+void ScanEngine::cmdStop_Click()
+{
+    bScanning = false;
+    ++siteSerial;
+    host.SetButtonEnabled(ScanButton::cmdStop, false);
+    for (ScanButton b : {ScanButton::Command1, ScanButton::cmdViewDatabase, ScanButton::Command2,
+                         ScanButton::Command3, ScanButton::cmdNew, ScanButton::cmdOpen, ScanButton::cmdSave})
+        host.SetButtonEnabled(b, true);
+    iCurrentSite = 0;
+    host.SetButtonEnabled(ScanButton::cmdNextSearch, false);
+    CloseSocket();
+    host.SetProgressFull();
+    host.SetStatusText(1, QStringLiteral("Stopped"));
+    host.SetStatusText(2, {});
+    host.SetStatusText(3, {});
+    host.SetStatusText(4, {});
+    DisarmWatchdogs();
+    host.CreateReport();
+    if (host.chkAudioFinished() == 1)
+        host.PlaySoundFile(AppPath() + QLatin1String(kSoundFinished));
+}
+
+// ---------------------------------------------------------------------------
+// One page over the socket
+
+void ScanEngine::ConnectPage(int index)
+{
+    Q_UNUSED(index);
+    if (!bScanning)
+        return;
+    const quint64 mine = ++pageSerial;
+
+    if (strURL.endsWith(QLatin1Char('/')))
+        strURL.chop(1);
+    strURL = ReplaceNoCase(strURL, QStringLiteral("http://"), {});
+    strURL = ReplaceNoCase(strURL, QStringLiteral("https://"), {});
+    strCurUrl = strURL;
+    strCurDir = strURL;
+
+    const int lastSlash = strCurDir.lastIndexOf(QLatin1Char('/'));
+    if (lastSlash >= 0) {
+        const QString segment = strCurDir.mid(lastSlash);
+        if (!segment.contains(QLatin1Char('.')) && segment != QLatin1String("/"))
+            strCurDir += QLatin1Char('/');
+    }
+    if (!strCurDir.endsWith(QLatin1Char('/'))) {
+        // parent folder of a page; a text without "/" is a host
+        const int cut = strCurDir.lastIndexOf(QLatin1Char('/'));
+        strCurDir = cut >= 0 ? strCurDir.left(cut + 1) : strCurDir + QLatin1Char('/');
+    }
+
+    const int firstSlash = strCurUrl.indexOf(QLatin1Char('/'));
+    if (firstSlash >= 0) {
+        const QString hostPart = strCurUrl.left(firstSlash + 1);
+        strPath = QString(strURL).replace(hostPart, QString(), Qt::CaseSensitive);
+        strHost = hostPart;
+    } else {
+        strHost = strCurUrl;
+        strPath = QStringLiteral("/");
+    }
+    strHost.remove(QLatin1Char('/'));
+    if (strPath.isEmpty())
+        strPath = QStringLiteral("/");
+    if (!strPath.startsWith(QLatin1Char('/')))
+        strPath.prepend(QLatin1Char('/'));
+
+    strData.clear();
+    bHeaderDone = false;
+    lContentLength = 0;
+    lBytesRecv = 0;
+    iIdleSecs = 0;
+    iPageSecs = 0;
+    host.SetStatusText(1, QStringLiteral("Downloading: ") + strHost + strPath);
+
+    Yield();
+    // A Stop, or a watchdog that began another page, may have run in the yield.
+    if (!bScanning || mine != pageSerial)
+        return;
+
+    iIdleSecs = 0;
+    iPageSecs = 0;
+    ArmWatchdogs();
+
+    CloseSocket();
+    const Endpoint target = ResolveEndpoint(strHost, 80);
+    wscVersion.connectToHost(target.host, target.port);
+}
+
+void ScanEngine::wscVersion_Connect()
+{
+    stats.CountStat(ScanStatistics::PageScanned);
+    const quint64 mine = pageSerial;
+    Yield();
+    if (mine != pageSerial || wscVersion.state() != QAbstractSocket::ConnectedState)
+        return; // the socket was closed or reused meanwhile: the send would fail
+    host.SetProgress(0);
+    const QByteArray request = "GET " + strPath.toLatin1() + " HTTP/1.1\r\n"
+                               "Host: " + strHost.toLatin1() + "\r\n"
+                               "Connection: close\r\n"
+                               "Accept: */*\r\n"
+                               "\r\n";
+    wscVersion.write(request);
+}
+
+void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
+{
+    if (!bScanning)
+        return;
+    iIdleSecs = 0;
+    const QByteArray chunk = wscVersion.readAll();
+    Q_UNUSED(bytesTotal);
+    strData += chunk;
+    lBytesRecv = SaturatingAdd(lBytesRecv, qint32(chunk.size()));
+    host.SetStatusText(1, QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath).arg(lBytesRecv));
+
+    if (lContentLength >= 1) {
+        const double share = std::fabs(double(lBytesRecv) / double(lContentLength) * 100.0);
+        if (share <= 100.0)
+            host.SetProgress(int(share));
+        Yield();
+    }
+    if (bHeaderDone)
+        return;
+    const qsizetype p = strData.indexOf("\r\n\r\n");
+    if (p < 0 || p + 1 > 32767)
+        return;
+    bHeaderDone = true;
+    lBytesRecv -= qint32(p + 4);
+    const QList<QByteArray> lines = strData.left(p).split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.contains("Content-Length"))
+            continue;
+        const qsizetype blank = line.indexOf(' ');
+        if (blank >= 0)
+            lContentLength = ToInt32(QString::fromLatin1(line.mid(blank + 1))).value_or(0);
+        break;
+    }
+}
+
+void ScanEngine::wscVersion_Close()
+{
+    if (closingSocket || !bScanning)
+        return;
+    // Data the server sent just before closing may not have been announced yet.
+    if (wscVersion.bytesAvailable() > 0)
+        strData += wscVersion.readAll();
+    DisarmWatchdogs();
+
+    const QString page = QString::fromLatin1(strData);
+    const qsizetype p = page.indexOf(QLatin1String("\r\n\r\n"));
+    const QString header = p >= 0 ? page.left(p + 4) : QString();
+    CheckHttpStatus(header, strHost + strPath);
+    QString body = header.isEmpty() ? page : ReplaceNoCase(page, header, {});
+    host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
+    SavePage(body, 0);
+}
+
+void ScanEngine::SavePage(QString& page, int index)
+{
+    Q_UNUSED(page);
+    CloseSocket();
+    if (!bScanning)
+        return;
+    FetchNextPage(index);
+}
+
+void ScanEngine::CheckHttpStatus(const QString& header, const QString& address)
+{
+    const qsizetype firstBlank = header.indexOf(QLatin1Char(' '));
+    if (firstBlank < 0)
+        return;
+    const QString kept = header.mid(firstBlank + 1);
+    const qsizetype nextBlank = kept.indexOf(QLatin1Char(' '));
+    if (nextBlank < 0)
+        return;
+    const QString code = kept.left(nextBlank + 1).trimmed();
+    if (IsBlankField(code) || code == QLatin1String("200"))
+        return;
+    for (const StatusText& s : kHttpStatusTexts) {
+        if (code == QLatin1String(s.code)) {
+            strNote = QString::fromLatin1(s.text);
+            const int row = lstErr.add(strNote);
+            lstErr.setSubItem(row, 1, address);
+            stats.CountStat(ScanStatistics::PageScanned);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Watchdogs
+
+void ScanEngine::timTimeout_Timer(int index)
+{
+    iIdleSecs = SaturatingAdd(iIdleSecs, 1);
+    host.SetStatusText(4, QStringLiteral("%1 of %2 seconds").arg(iIdleSecs).arg(timeout));
+    if (iIdleSecs < timeout)
+        return;
+    const int row = lstErr.add(QStringLiteral("Timeout"));
+    lstErr.setSubItem(row, 1, strHost);
+    strNote = QStringLiteral("Timeout");
+    CloseSocket();
+    stats.CountStat(ScanStatistics::PageScanned);
+    FetchNextPage(index);
+}
+
+void ScanEngine::timTimeout2_Timer(int index)
+{
+    iPageSecs = SaturatingAdd(iPageSecs, 1);
+    if (iPageSecs < timeout2)
+        return;
+    CloseSocket();
+    FetchNextPage(index);
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void ScanEngine::CloseSocket()
+{
+    closingSocket = true;
+    wscVersion.abort();
+    closingSocket = false;
+}
+
+void ScanEngine::ArmWatchdogs()
+{
+    // The idle watchdog goes first, so it wins when both reach their limits together.
+    timTimeout.start();
+    timTimeout2.start();
+}
+
+void ScanEngine::DisarmWatchdogs()
+{
+    timTimeout.stop();
+    timTimeout2.stop();
+}
+
+void ScanEngine::ReadTimeoutSetting()
+{
+    timeout = ToInt32(host.txtTimeoutText()).value_or(60);
+    timeout2 = timeout;
+}
+
+qint32 ScanEngine::LinksExpectedOf(int row) const
+{
+    // Rows from other sources may hold any text here; such a site expects one link.
+    return ToInt32(List1.subItem(row, 1)).value_or(1);
+}
+
+void ScanEngine::PlayNextSound()
+{
+    if (host.chkAudioNext() == 1)
+        host.PlaySoundFile(AppPath() + QLatin1String(kSoundNext));
+}
+
+void ScanEngine::AddResultRow(const QString& status, const QString& no, const QString& url, int icon,
+                              int color)
+{
+    const int row = List3.add(strSite);
+    List3.setSubItem(row, 1, status);
+    List3.setSubItem(row, 2, no);
+    List3.setSubItem(row, 3, url);
+    List3.setSmallIcon(row, icon);
+    List3.setForeColor(row, color);
+}
+
+void ScanEngine::SiteRowsRemoved(int first, int last)
+{
+    // Rows above the current site moved it up: follow it, so no site is skipped.
+    if (!bScanning || iCurrentSite <= 0 || first >= iCurrentSite)
+        return;
+    const int above = std::min(last, iCurrentSite - 1) - first + 1;
+    iCurrentSite -= above;
+}

@@ -78,8 +78,6 @@ void ListItems::setCell(int row, int column, const QString& text)
     cells[column] = text;
     const int shown = std::min(column, columnCount() - 1);
     emit dataChanged(index(row - 1, shown), index(row - 1, shown));
-    if (m_sorted && column == m_sortKey)
-        resort();
 }
 
 int ListItems::smallIcon(int row) const { return valid(row) ? m_rows[row - 1].icon : 0; }
@@ -246,4 +244,17 @@ QVariant ListItems::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_captions.value(section);
     return {};
+}
+
+bool EnhListView_SortColumns(ListItems& list, int column)
+{
+    if (list.count() == 0)
+        return true;
+    if (column < 1)
+        return false;
+    if (!list.sorted())
+        list.setSorted(true);
+    list.setSortKey(column - 1);
+    list.setSortOrder(list.sortOrder() == ListItems::Ascending ? ListItems::Descending : ListItems::Ascending);
+    return true;
 }

@@ -83,3 +83,7 @@ private:
     int m_sortKey = 0;
     SortOrder m_sortOrder = Ascending;
 };
+
+// Sorts a list by a clicked column (1-based header number). The direction belongs to
+// the list and turns at every click, whichever column was clicked.
+bool EnhListView_SortColumns(ListItems& list, int column);

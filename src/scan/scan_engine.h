@@ -1,0 +1,145 @@
+#pragma once
+// The scan: Start, the page step, next site, begin site and Stop, the fetch of one
+// page over a TCP socket, and the two watchdogs that end a stalled page.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVector>
+
+class ListItems;
+class ScanStatistics;
+
+enum class ScanButton {
+    Command1, cmdStop, cmdNextSearch, cmdNew, cmdOpen, cmdSave,
+    cmdResume, cmdViewDatabase, Command2, Command3
+};
+enum class ScanField { txtDomain, Text1 };
+
+// What the scan needs of the main window. Options are read each time they are
+// needed, so a change takes effect at once.
+class ScanHost {
+public:
+    virtual ~ScanHost() = default;
+    virtual int chkAuto() const = 0;
+    virtual int chkAuto2() const = 0;
+    virtual int chkRedirect() const = 0;
+    virtual int chkAudioEmail() const = 0;
+    virtual int chkAudioNext() const = 0;
+    virtual int chkAudioFinished() const = 0;
+    virtual qint32 lMaxPages() const = 0;
+    virtual QString txtTimeoutText() const = 0;
+    virtual QString txtDomainText() const = 0;
+    virtual void SetTxtDomainText(const QString& text) = 0;
+
+    virtual void SetStatusText(int panel, const QString& text) = 0; // panels 1 to 4
+    virtual void SetProgress(int value) = 0;                        // 0 to 100
+    virtual void SetProgressFull() = 0;
+    virtual void SetButtonEnabled(ScanButton button, bool enabled) = 0;
+    virtual void ShowMessage(const QString& text) = 0;              // OK box, application title
+    virtual void FocusField(ScanField field) = 0;
+    virtual void PlaySoundFile(const QString& path) = 0;            // asynchronous
+    virtual void CreateReport() = 0;
+    virtual void ClearSaved() = 0;                                  // the project differs from its file
+};
+
+class ScanEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHistorySize = 100000;
+
+    ScanEngine(ScanHost& host, ListItems& List1, ListItems& List2, ListItems& List3,
+               ListItems& lstErr, ScanStatistics& stats, QObject* parent = nullptr);
+    ~ScanEngine() override;
+
+    // The five steps of the cycle
+    void Command1_Click();       // Start
+    void cmdDoSearch_Click();    // begin site
+    void FetchNextPage(int index = 0);
+    void cmdNextSearch_Click();  // next site
+    void cmdStop_Click();        // Stop
+
+    // Fetch of one page
+    void ConnectPage(int index = 0);
+    void CheckHttpStatus(const QString& header, const QString& address);
+    // Hands a received page on; the page's links are read from here.
+    void SavePage(QString& page, int index = 0);
+
+    // Watchdog ticks (the timers call them every second while armed)
+    void timTimeout_Timer(int index = 0);
+    void timTimeout2_Timer(int index = 0);
+    bool WatchdogsArmed() const { return timTimeout.isActive() || timTimeout2.isActive(); }
+
+    // True when a page begun while the scan had the given serial is no longer wanted:
+    // the scan stopped, or moved on to another site.
+    bool Abandoned(quint64 serial) const { return !bScanning || serial != siteSerial; }
+
+    // Scan state
+    bool bScanning = false;
+    qint32 iCurrentSite = 0;
+    QString strSite;
+    qint32 iLinksExpected = 0;
+    qint32 iLinksFound = 0;
+    bool bLinkFound = false;
+    qint32 lLinkNo = 0;
+    qint32 lFoundCount = 0;
+    qint32 lPagesScanned = 0;
+    qint32 lPagesFound = 0;
+    QString strNote;
+    QString strRedirectPage;
+    bool bRedirect = false;
+    qint32 timeout = 60;
+    qint32 timeout2 = 60;
+    QString strURL;
+    QString strCurUrl;
+    QString strCurDir;
+    bool bEmulate = false;
+    QVector<QString> strPages;
+    // Counts every change of site, so a step that yielded can tell that a Next ran
+    // meanwhile even when a deleted row above moved `iCurrentSite`.
+    quint64 siteSerial = 0;
+
+    // Receive state of the socket
+    QString strHost;
+    QString strPath;
+    QByteArray strData;
+    qint32 lBytesRecv = 0;
+    bool bHeaderDone = false;
+    qint32 lContentLength = 0;
+    qint32 iIdleSecs = 0;
+    qint32 iPageSecs = 0;
+
+    ListItems& List1;
+    ListItems& List2;
+    ListItems& List3;
+    ListItems& lstErr;
+    ScanStatistics& stats;
+
+private:
+    void wscVersion_Connect();
+    void wscVersion_DataArrival(qint64 bytesTotal);
+    void wscVersion_Close();
+    void CloseSocket();
+    void ArmWatchdogs();
+    void DisarmWatchdogs();
+    void ReadTimeoutSetting();
+    qint32 LinksExpectedOf(int row) const;
+    void PlayNextSound();
+    void AddResultRow(const QString& status, const QString& no, const QString& url, int icon, int color);
+    void SiteRowsRemoved(int first, int last);
+
+    ScanHost& host;
+    QTcpSocket wscVersion;
+    QTimer timTimeout;
+    QTimer timTimeout2;
+    bool closingSocket = false;
+    quint64 pageSerial = 0;
+};
+
+// Result row colours (0xBBGGRR) and icons
+constexpr int kColorBlue = 16711680;
+constexpr int kColorRed = 255;
+constexpr int kIconMissing = 1;
+constexpr int kIconLink = 2;
