@@ -1,1 +1,117 @@
-// filled in by a later change
+#include "scan/link_resolution.h"
+
+#include "shell/text_utils.h"
+
+namespace {
+
+const QString kHttp = QStringLiteral("http://");
+const QString kHttps = QStringLiteral("https://");
+
+// Texts that mark a link as naming its own host.
+const char* const kHostMarks[] = {"ww2.", ".com", "www.", ".net", ".edu", ".gov"};
+
+bool HasHostMark(const QString& link)
+{
+    for (const char* mark : kHostMarks) {
+        if (ContainsNoCase(link, QLatin1String(mark)))
+            return true;
+    }
+    return false;
+}
+
+bool EndsNoCase(const QString& text, const char* end)
+{
+    return text.endsWith(QLatin1String(end), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir)
+{
+    bool absolute = false;
+    if (ContainsNoCase(link, kHttp)) {
+        link = ReplaceNoCase(link, kHttp, QString());
+        absolute = true;
+    }
+    // An "https://" link is stripped but not taken as absolute: the scan reads
+    // everything over plain HTTP and only trusts the host texts below.
+    if (ContainsNoCase(link, kHttps))
+        link = ReplaceNoCase(link, kHttps, QString());
+
+    if (link.startsWith(QLatin1Char('/'))) {
+        link = strHost + link;
+        link.replace(QLatin1String("//"), QLatin1String("/"));
+    } else if (link.startsWith(QLatin1String(".."))) {
+        QString base = strCurDir;
+        while (link.startsWith(QLatin1String(".."))) {
+            base = backDir(base);
+            link = link.mid(3);
+        }
+        // Only the rest behind the leading "../" steps; inside them it would merge
+        // the next step into a run of dots.
+        link.replace(QLatin1String("/."), QLatin1String("."));
+        link = base + link;
+    } else {
+        if (link.startsWith(QLatin1String("./"))) {
+            link.remove(QLatin1String("./"));
+            link = strHost + QLatin1Char('/') + link;
+        }
+        if (!absolute && !HasHostMark(link))
+            link = strCurDir + QLatin1Char('/') + link;
+    }
+
+    if (!link.contains(QLatin1Char('/')))
+        link += QLatin1Char('/');
+
+    // Four passes collapse runs of up to 16 slashes.
+    for (int pass = 0; pass < 4; ++pass)
+        link.replace(QLatin1String("//"), QLatin1String("/"));
+
+    if (link.size() < 7)
+        return link;
+
+    // Link extraction cuts the last character or two off a value that runs to the
+    // end of its line; complete the common page endings and drop stray attribute
+    // remnants.
+    if (EndsNoCase(link, ".as"))
+        link = link.left(link.size() - 3) + QLatin1String(".asp");
+    if (EndsNoCase(link, ".ht"))
+        link = link.left(link.size() - 3) + QLatin1String(".htm");
+    if (EndsNoCase(link, ".ph"))
+        link = link.left(link.size() - 3) + QLatin1String(".php");
+    if (EndsNoCase(link, "/hre"))
+        link.chop(4);
+    if (EndsNoCase(link, "/href"))
+        link.chop(5);
+    if (EndsNoCase(link, "/http:"))
+        link.chop(6);
+    if (EndsNoCase(link, "/http"))
+        link.chop(5);
+    return link;
+}
+
+QString backDir(QString address)
+{
+    bool hadHttp = false;
+    bool hadHttps = false;
+    if (ContainsNoCase(address, kHttp)) {
+        address = ReplaceNoCase(address, kHttp, QString());
+        hadHttp = true;
+    }
+    if (ContainsNoCase(address, kHttps)) {
+        address = ReplaceNoCase(address, kHttps, QString());
+        hadHttps = true;
+    }
+    if (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+
+    QString folder = address.left(address.lastIndexOf(QLatin1Char('/')) + 1);
+    if (hadHttp)
+        folder.prepend(kHttp);
+    if (hadHttps)
+        folder.prepend(kHttps);
+
+    if (!folder.isEmpty() && folder != kHttp && folder != kHttps)
+        return folder;
+    return address + QLatin1Char('/');
+}

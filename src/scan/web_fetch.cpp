@@ -1,1 +1,191 @@
-// filled in by a later change
+#include "scan/web_fetch.h"
+
+#include "scan/net_endpoint.h"
+#include "shell/text_utils.h"
+
+#include <QCoreApplication>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F; the unassigned five map to the C1 control
+// character of the same number, as the Windows conversion does.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+uchar AnsiCode(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return uchar(u);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == u)
+            return uchar(0x80 + i);
+    }
+    return '?';
+}
+
+// The body arrives in pieces of any size; the program hands it on in chunks of at
+// most this many bytes and lets events run between them.
+constexpr size_t kChunkBytes = 256;
+
+struct FetchState {
+    QString text;
+    qint64 chunks = 0;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<FetchState*>(user);
+    const size_t total = size * count;
+    for (size_t at = 0; at < total; at += kChunkBytes) {
+        const size_t n = std::min(kChunkBytes, total - at);
+        // One byte is one character in a single-byte code page, so decoding each
+        // chunk on its own gives the same text as decoding the whole body.
+        state->text += DecodeAnsi(QByteArrayView(data + at, qsizetype(n)));
+        if (state->chunks++ > 0 && QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+    return total;
+}
+
+void InitCurlOnce()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+// libcurl refuses blanks and control characters in an address; the OS client
+// escaped them, and bytes above 127 as well.
+QByteArray RequestUrl(const QString& address)
+{
+    const QByteArray bytes = EncodeAnsi(address);
+    QByteArray url;
+    url.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const uchar b = uchar(ch);
+        if (b <= 0x20 || b >= 0x7F) {
+            url += '%';
+            url += QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+        } else {
+            url += ch;
+        }
+    }
+    return url;
+}
+
+struct SList {
+    curl_slist* list = nullptr;
+    ~SList() { curl_slist_free_all(list); }
+    void append(const char* line) { list = curl_slist_append(list, line); }
+};
+
+} // namespace
+
+QString DecodeAnsi(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHighControls[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+QByteArray EncodeAnsi(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = char(AnsiCode(text[i]));
+    return bytes;
+}
+
+QString GetUrlSource(QString& address)
+{
+    InitCurlOnce();
+    CURL* curl = curl_easy_init();
+
+    if (!ContainsNoCase(address, QStringLiteral("http://")))
+        address.prepend(QStringLiteral("http://"));
+
+    if (!curl)
+        return {};
+
+    FetchState state;
+    SList headers;
+    headers.append("Cache-Control: no-cache");
+    headers.append("Pragma: no-cache");
+    SList connectTo;
+    const QByteArray override = CurlConnectTo();
+    if (!override.isEmpty())
+        connectTo.append(override.constData());
+    const QByteArray url = RequestUrl(address);
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla");
+    curl_easy_setopt(curl, CURLOPT_PROXY, ""); // direct: no proxy, also none from the environment
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
+    // Addresses come from web pages: never let one reach a local file or another protocol.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (connectTo.list)
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.list);
+    // A silent server must not hold the program for ever.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+
+    // A failure before any body arrived leaves the text empty; one during the body
+    // keeps what was read.
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return state.text;
+}
+
+QString UrlEncode(QString& text)
+{
+    const QString http = QStringLiteral("http://");
+    bool hadHttp = false;
+    if (ContainsNoCase(text, http)) {
+        text = ReplaceNoCase(text, http, QString());
+        hadHttp = true;
+    }
+
+    static const char kHex[] = "0123456789ABCDEF";
+    QString encoded;
+    encoded.reserve(text.size() * 3);
+    for (const QChar c : text) {
+        const uchar code = AnsiCode(c);
+        const bool kept = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+                          (code >= 'a' && code <= 'z') || code == '.' || code == '-' || code == '_' ||
+                          code == '*';
+        if (kept) {
+            encoded += QLatin1Char(char(code));
+        } else if (code == ' ') {
+            encoded += QLatin1Char('+');
+        } else {
+            encoded += QLatin1Char('%');
+            encoded += QLatin1Char(kHex[code >> 4]);
+            encoded += QLatin1Char(kHex[code & 0x0F]);
+        }
+    }
+    if (hadHttp)
+        encoded.prepend(http);
+    return encoded;
+}

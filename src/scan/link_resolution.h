@@ -1,0 +1,15 @@
+#pragma once
+// Turns the address of an "href=" into the scan's form of a page address: a host,
+// then an optional path, no scheme. These are plain text rules, applied in a fixed
+// order; they are deliberately not a general URL parser.
+
+#include <QString>
+
+// Resolves `link` against the page being read: `strHost` is its host (no scheme, no
+// "/"), `strCurDir` its folder (no scheme, ending in "/"). Returns the resolved
+// address and leaves the same text in `link`.
+QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir);
+
+// The parent folder of an address, ending in "/": "host/dir/page.html" gives
+// "host/dir/", "host/dir/" gives "host/", a bare host gives the host and "/".
+QString backDir(QString address);

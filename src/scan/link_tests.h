@@ -1,0 +1,33 @@
+#pragma once
+// The yes-or-no questions link extraction asks about each resolved link and about
+// the current page. Three of them normalise their argument in place, and the scan
+// keeps the normalised form: the queued link is the form IsKnownUrl leaves, the
+// result row's URL the form IsLinkingUrl leaves.
+
+#include <QString>
+#include <QVector>
+
+class ListItems;
+
+// Size of the page history: indices 0 to 99999.
+constexpr qint32 kPageHistorySize = 100000;
+
+// Is the link already known: a listed site (List1, "Website" = row text), part of a
+// queued page (List2, row text) or part of a page in the history (strPages, indices
+// 0 to lPagesFound)? Strips scheme remnants and surrounding blanks from `link`.
+// Once the history index passes its last entry every link counts as known.
+bool IsKnownUrl(QString& link, const ListItems& List1, const ListItems& List2,
+                const QVector<QString>& strPages, qint32 lPagesFound);
+
+// Does the link lie inside the current page's folder? Never with an empty site list.
+bool IsInternalLink(const QString& link, const ListItems& List1, const QString& strCurDir);
+
+// Has the page already produced a result row: is `address` part of the URL
+// (sub-item 3) of a row of List3? Strips scheme remnants and blanks from `address`.
+bool IsLinkingUrl(QString& address, const ListItems& List3);
+
+// Does the link contain the own domain text, ignoring case?
+bool IsDirectLink(const QString& link, const QString& txtDomain);
+
+// Is the link's host the own domain's host (case counts)? Reduces `link` to its host.
+bool IsDomainLink(QString& link, const QString& txtDomain);

@@ -1,0 +1,25 @@
+#pragma once
+// Where network connections really go. The program always connects to the host it
+// names; tests point every connection at a server they started on loopback. The
+// override is set from test code only: no environment variable, setting or option
+// reaches it.
+
+#include <QByteArray>
+#include <QString>
+
+struct Endpoint {
+    QString host;
+    quint16 port = 0;
+};
+
+// Test code only: send every connection to host:port from now on. An empty host
+// clears the override.
+void SetEndpointOverrideForTests(const QString& host, quint16 port);
+
+// The endpoint to connect to for host:port: the override when one is set,
+// otherwise host:port unchanged. Requests still name the original host.
+Endpoint ResolveEndpoint(const QString& host, quint16 port);
+
+// The libcurl connect-to entry ("::HOST:PORT", any host and port to the override)
+// while an override is set; empty otherwise.
+QByteArray CurlConnectTo();

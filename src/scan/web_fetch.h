@@ -1,0 +1,33 @@
+#pragma once
+// The blocking web fetch (libcurl easy interface) and the form-style URL encoding,
+// plus the single-byte code page the program reads and writes web text in.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Windows-1252 text, one character per byte. The five bytes the code page leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the
+// same number, so every byte survives a round trip.
+QString DecodeAnsi(QByteArrayView bytes);
+// The reverse; a character the code page cannot hold becomes "?".
+QByteArray EncodeAnsi(const QString& text);
+
+// Fetches one address and returns its body as text (Windows-1252). When the address
+// holds no "http://" (any case) the caller's variable gets "http://" in front first
+// and keeps it. The HTTP status is not looked at: an error page's body comes back
+// like any other. Returns "" when the address cannot be opened (bad host, refused
+// connection); a transfer that breaks off returns what arrived until then.
+//
+// Blocks the calling thread inside libcurl, but processes pending events between
+// 256-byte chunks of the body (not after the first), so the caller must cope with
+// re-entrant events. Redirects are followed; no proxy, no cache. Gives up when the
+// connection is not made within 30 seconds or when less than 1 byte per second
+// arrives for 60 seconds. Honours the test endpoint override (net_endpoint.h).
+QString GetUrlSource(QString& address);
+
+// Form-style encoding of an address before it is handed on: every "http://" (any
+// case) is removed from the caller's variable; A-Z a-z 0-9 . - _ * stay, a blank
+// becomes "+", every other character "%XX" of its Windows-1252 code (upper-case
+// hex). When "http://" was removed, the result gets "http://" in front.
+QString UrlEncode(QString& text);

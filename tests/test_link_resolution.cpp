@@ -1,0 +1,140 @@
+// Link resolution: the plain text rules that turn an "href=" value into a
+// scheme-less page address, and the parent folder of an address.
+
+#include "scan/link_resolution.h"
+
+#include <QtTest>
+
+namespace {
+// A host that names itself ("www."), and one that contains none of the host marks.
+const QString H = QStringLiteral("www.hsite.org");
+const QString G = QStringLiteral("gsite.org");
+} // namespace
+
+class TestLinkResolution : public QObject {
+    Q_OBJECT
+private slots:
+    void resolve_data();
+    void resolve();
+    void resolveSlashRuns_data();
+    void resolveSlashRuns();
+    void backDirTable_data();
+    void backDirTable();
+};
+
+void TestLinkResolution::resolve_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("curDir");
+    QTest::addColumn<QString>("expected");
+
+    const QString dir = H + "/dir/";
+    // Current page H/dir/page.html.
+    QTest::newRow("root-relative") << "/img/x.html" << H << dir << H + "/img/x.html";
+    QTest::newRow("root-relative, protocol-relative form") << "//cdn.gsite.org/x.html" << H << dir
+                                                           << H + "/cdn.gsite.org/x.html";
+    QTest::newRow("one level up") << "../x.html" << H << dir << H + "/x.html";
+    QTest::newRow("up past the host stops at the host") << "../../../x.html" << H << dir << H + "/x.html";
+    QTest::newRow("up from a deeper folder") << "../x.html" << H << H + "/a/b/" << H + "/a/x.html";
+    QTest::newRow("up: '/.' in the rest becomes '.'") << "../x/./y.html" << H << dir << H + "/x./y.html";
+    QTest::newRow("two up, '/.' in the rest") << "../../a/./b.html" << H << H + "/x/y/" << H + "/a./b.html";
+    QTest::newRow("relative") << "other.html" << H << dir << H + "/dir/other.html";
+    QTest::newRow("dot-slash goes to the host, not the folder") << "./other.html" << H << dir
+                                                               << H + "/other.html";
+    QTest::newRow("dot-slash, every './' removed") << "./a/./b.html" << H << dir << H + "/a/b.html";
+    QTest::newRow("dot-slash on a plain host is prefixed too") << "./other.html" << G << G + "/dir/"
+                                                               << G + "/dir/" + G + "/other.html";
+    QTest::newRow("http: absolute") << "http://" + G + "/a.html" << H << dir << G + "/a.html";
+    QTest::newRow("http: capitals still absolute") << "HTTP://" + G + "/a.html" << H << dir << G + "/a.html";
+    QTest::newRow("http: bare host gets '/'") << "http://" + G << H << dir << G + "/";
+    QTest::newRow("https: not absolute without a host mark") << "https://" + G + "/a.html" << H << dir
+                                                             << H + "/dir/" + G + "/a.html";
+    QTest::newRow("https: host mark keeps the host") << "https://www.gsite.org/a.html" << H << dir
+                                                     << "www.gsite.org/a.html";
+    QTest::newRow("no scheme, host mark: not prefixed") << "www.gsite.org/a.html" << H << dir
+                                                        << "www.gsite.org/a.html";
+    QTest::newRow("no scheme, .com somewhere: not prefixed") << "list.company.html" << H << dir
+                                                             << "list.company.html/";
+    QTest::newRow("no scheme, other host without mark: relative") << G + "/a.html" << H << dir
+                                                                  << H + "/dir/" + G + "/a.html";
+    // Ending repairs: only the end changes.
+    QTest::newRow(".ht -> .htm") << "page.ht" << H << dir << H + "/dir/page.htm";
+    QTest::newRow(".as -> .asp") << "x.as" << H << dir << H + "/dir/x.asp";
+    QTest::newRow(".ph -> .php") << "x.ph" << H << dir << H + "/dir/x.php";
+    QTest::newRow("end compared ignoring case") << "PAGE.HT" << H << dir << H + "/dir/PAGE.htm";
+    QTest::newRow(".as inside the host stays") << "http://www.x.as.com/a.as" << H << dir
+                                               << "www.x.as.com/a.asp";
+    QTest::newRow("complete endings untouched") << "page.html" << H << dir << H + "/dir/page.html";
+    QTest::newRow("/hre dropped") << "http://" + G + "/dir/hre" << H << dir << G + "/dir";
+    QTest::newRow("/href dropped") << "http://" + G + "/dir/href" << H << dir << G + "/dir";
+    QTest::newRow("/http: dropped") << "http://" + G + "/dir/http:" << H << dir << G + "/dir";
+    QTest::newRow("/http dropped") << "http://" + G + "/dir/HTTP" << H << dir << G + "/dir";
+    QTest::newRow("repairs run in order: /hre then /http") << "http://" + G + "/a/http/hre" << H << dir
+                                                           << G + "/a";
+    // Below 7 characters no repair applies.
+    QTest::newRow("6 characters: no repair") << "/b.ht" << "a" << "a/" << "a/b.ht";
+    QTest::newRow("7 characters: repaired") << "/b.ht" << "ab" << "ab/" << "ab/b.htm";
+}
+
+void TestLinkResolution::resolve()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, host);
+    QFETCH(QString, curDir);
+    QFETCH(QString, expected);
+
+    const QString result = ResolveLink(link, host, curDir);
+    QCOMPARE(result, expected);
+    QCOMPARE(link, expected); // the caller's variable holds the result too
+}
+
+void TestLinkResolution::resolveSlashRuns_data()
+{
+    QTest::addColumn<int>("slashes");
+    QTest::addColumn<QString>("expected");
+    // Four halving passes: up to 16 slashes become one, 17 leave two.
+    QTest::newRow("2") << 2 << G + "/a.html";
+    QTest::newRow("8") << 8 << G + "/a.html";
+    QTest::newRow("16") << 16 << G + "/a.html";
+    QTest::newRow("17") << 17 << G + "//a.html";
+}
+
+void TestLinkResolution::resolveSlashRuns()
+{
+    QFETCH(int, slashes);
+    QFETCH(QString, expected);
+    QString link = "http://" + G + QString(slashes, QLatin1Char('/')) + "a.html";
+    QCOMPARE(ResolveLink(link, H, H + "/"), expected);
+}
+
+void TestLinkResolution::backDirTable_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("page") << G + "/dir/page.html" << G + "/dir/";
+    QTest::newRow("folder") << G + "/dir/" << G + "/";
+    QTest::newRow("folder without slash") << G + "/dir" << G + "/";
+    QTest::newRow("bare host") << G << G + "/";
+    QTest::newRow("host with slash") << G + "/" << G + "/";
+    QTest::newRow("only one trailing slash dropped") << G + "/dir//" << G + "/dir/";
+    QTest::newRow("http kept") << "http://" + G + "/dir/x" << "http://" + G + "/dir/";
+    QTest::newRow("HTTP written lower case") << "HTTP://" + G + "/dir/x" << "http://" + G + "/dir/";
+    QTest::newRow("https kept") << "https://" + G + "/a/b" << "https://" + G + "/a/";
+    QTest::newRow("http bare host loses the scheme") << "http://" + G << G + "/";
+    QTest::newRow("https bare host loses the scheme") << "https://" + G + "/" << G + "/";
+    QTest::newRow("empty") << QString() << "/";
+    QTest::newRow("slash alone") << "/" << "/";
+}
+
+void TestLinkResolution::backDirTable()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    const QString before = address;
+    QCOMPARE(backDir(address), expected);
+    QCOMPARE(address, before); // taken as a copy
+}
+
+QTEST_GUILESS_MAIN(TestLinkResolution)
+#include "test_link_resolution.moc"
