@@ -32,6 +32,11 @@ bool FileExists(const QString& path)
     const QString name = FileNameFromPath(path);
     if (name.isEmpty())
         return false;
+    // The exact name is the common case (page saving asks for one name after
+    // another); answer it without listing a folder that may hold thousands.
+    const QFileInfo exact(path);
+    if (exact.isFile() && !exact.isHidden())
+        return true;
     QString folder = path.left(path.size() - name.size());
     if (folder.isEmpty())
         folder = QStringLiteral(".");
@@ -48,6 +53,8 @@ bool FileExists(const QString& path)
 
 bool CopyFileQuiet(const QString& source, const QString& destination)
 {
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -55,10 +62,15 @@ bool CopyFileQuiet(const QString& source, const QString& destination)
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    while (!in.atEnd()) {
+    for (;;) {
         const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return false; // QSaveFile discards the partial copy
+        if (chunk.isEmpty()) {
+            // An empty read is the end, or an error; on error QSaveFile
+            // discards the partial copy. Never loop on it.
+            if (in.error() != QFileDevice::NoError)
+                return false;
+            break;
+        }
         if (out.write(chunk) != chunk.size())
             return false;
     }
