@@ -76,8 +76,9 @@ void ListItems::setCell(int row, int column, const QString& text)
     while (cells.size() <= column)
         cells.append(QString());
     cells[column] = text;
-    const int shown = std::min(column, columnCount() - 1);
-    emit dataChanged(index(row - 1, shown), index(row - 1, shown));
+    // No re-sort here: callers fill a new row by its number, which must not move under them.
+    if (column < columnCount())
+        emit dataChanged(index(row - 1, column), index(row - 1, column));
 }
 
 int ListItems::smallIcon(int row) const { return valid(row) ? m_rows[row - 1].icon : 0; }
@@ -123,6 +124,25 @@ void ListItems::clear()
     m_current = 0;
     endResetModel();
     emit selectionChanged();
+}
+
+void ListItems::setMultiSelect(bool on)
+{
+    if (on == m_multiSelect)
+        return;
+    m_multiSelect = on;
+    if (on)
+        return;
+    bool changed = false;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const bool keep = i + 1 == m_current;
+        if (m_rows[i].selected != keep) {
+            m_rows[i].selected = keep;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit selectionChanged();
 }
 
 void ListItems::setSelectedIndex(int row)
@@ -244,17 +264,4 @@ QVariant ListItems::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_captions.value(section);
     return {};
-}
-
-bool EnhListView_SortColumns(ListItems& list, int column)
-{
-    if (list.count() == 0)
-        return true;
-    if (column < 1)
-        return false;
-    if (!list.sorted())
-        list.setSorted(true);
-    list.setSortKey(column - 1);
-    list.setSortOrder(list.sortOrder() == ListItems::Ascending ? ListItems::Descending : ListItems::Ascending);
-    return true;
 }

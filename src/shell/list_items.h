@@ -38,7 +38,7 @@ public:
     void clear();
 
     // Selection: one current row; several selected rows when multiSelect is on
-    void setMultiSelect(bool on) { m_multiSelect = on; }
+    void setMultiSelect(bool on);                   // turning it off keeps only the current row
     bool multiSelect() const { return m_multiSelect; }
     int selectedIndex() const { return m_current; } // 0: nothing selected
     void setSelectedIndex(int row);                 // 0 clears

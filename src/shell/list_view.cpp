@@ -1,1 +1,375 @@
-// filled in by a later change
+#include "list_view.h"
+
+#include "list_items.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
+
+// Turns the list's icon numbers and 0xBBGGRR colours into what Qt's views draw,
+// so the list object itself needs nothing from QtGui.
+class ListViewProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QList<QIcon> icons;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        switch (role) {
+        case Qt::DecorationRole: {
+            if (index.column() != 0)
+                return {};
+            const int n = QIdentityProxyModel::data(index, ListItems::SmallIconRole).toInt();
+            if (n >= 1 && n <= icons.size())
+                return icons[n - 1];
+            return {};
+        }
+        case Qt::ForegroundRole: {
+            bool ok = false;
+            const int c = QIdentityProxyModel::data(index, ListItems::ForeColorRole).toInt(&ok);
+            if (!ok || c < 0)
+                return {};
+            return QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+    void iconsChanged()
+    {
+        const int rows = rowCount();
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole});
+    }
+};
+
+ListView::ListView(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false); // the list sorts itself when a handler asks it to
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false); // header numbers must stay the column numbers
+    header()->setStretchLastSection(false);
+
+    m_proxy = new ListViewProxy(this);
+    setModel(m_proxy);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { copySelectionToList(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { copySelectionToList(); });
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit ColumnClick(section + 1); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit ItemClick(index.row() + 1);
+    });
+
+    m_labelEditTimer.setSingleShot(true);
+    connect(&m_labelEditTimer, &QTimer::timeout, this, [this] { startLabelEdit(); });
+}
+
+ListView::~ListView() = default;
+
+void ListView::setItems(ListItems* items)
+{
+    if (items == m_items)
+        return;
+    for (const QMetaObject::Connection& c : std::as_const(m_itemConnections))
+        disconnect(c);
+    m_itemConnections.clear();
+    m_labelEditTimer.stop();
+
+    m_syncing = true;
+    m_items = items;
+    if (items) {
+        // While the list moves its rows, the view's selection model shifts its current
+        // index on its own; that must not be copied back into the list. These guards are
+        // connected before the proxy so they run before it forwards the change.
+        auto begin = [this] { m_listChanging = true; };
+        m_itemConnections << connect(items, &QAbstractItemModel::rowsAboutToBeInserted, this, begin)
+                          << connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin)
+                          << connect(items, &QAbstractItemModel::columnsAboutToBeInserted, this, begin)
+                          << connect(items, &QAbstractItemModel::columnsAboutToBeRemoved, this, begin)
+                          << connect(items, &QAbstractItemModel::layoutAboutToBeChanged, this, begin)
+                          << connect(items, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    }
+    m_proxy->setSourceModel(items);
+    if (items) {
+        auto end = [this] { m_listChanging = false; };
+        m_itemConnections << connect(items, &QAbstractItemModel::rowsInserted, this, end)
+                          << connect(items, &QAbstractItemModel::rowsRemoved, this, end)
+                          << connect(items, &QAbstractItemModel::columnsRemoved, this, end)
+                          << connect(items, &QAbstractItemModel::layoutChanged, this, end)
+                          << connect(items, &QAbstractItemModel::modelReset, this, end)
+                          << connect(items, &QAbstractItemModel::columnsInserted, this, [this] {
+                                 m_listChanging = false;
+                                 applyListBoxColumns();
+                                 copySelectionToView(); // selected rows take in the new column
+                             })
+                          << connect(items, &ListItems::selectionChanged, this,
+                                     [this] { copySelectionToView(); })
+                          << connect(items, &ListItems::columnWidthChanged, this,
+                                     [this](int column) { applyColumnWidth(column); });
+        followListMode();
+    }
+    m_listChanging = false;
+    m_syncing = false;
+
+    applyAllColumnWidths();
+    applyListBoxColumns();
+    copySelectionToView();
+}
+
+void ListView::setSmallIcons(const QList<QIcon>& icons)
+{
+    m_proxy->icons = icons;
+    m_proxy->iconsChanged();
+}
+
+QList<QIcon> ListView::smallIcons() const { return m_proxy->icons; }
+
+void ListView::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (m_items)
+        m_items->setMultiSelect(on);
+    copySelectionToView();
+}
+
+bool ListView::multiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+
+void ListView::setListBoxStyle(bool on)
+{
+    m_listBox = on;
+    setHeaderHidden(on);
+    header()->setStretchLastSection(on);
+    applyListBoxColumns();
+}
+
+void ListView::applyListBoxColumns()
+{
+    const int columns = m_proxy->columnCount();
+    for (int c = 1; c < columns; ++c)
+        setColumnHidden(c, m_listBox);
+}
+
+bool ListView::startLabelEdit()
+{
+    m_labelEditTimer.stop();
+    if (!m_items || m_items->selectedIndex() == 0)
+        return false;
+    int cancel = 0;
+    emit BeforeLabelEdit(cancel);
+    return cancel == 0;
+}
+
+int ListView::twipsToPixels(int twips) const
+{
+    return qRound(twips * static_cast<double>(logicalDpiX()) / 1440.0);
+}
+
+void ListView::applyColumnWidth(int column)
+{
+    if (!m_items || column < 1 || column > m_proxy->columnCount())
+        return;
+    header()->resizeSection(column - 1, twipsToPixels(m_items->columnWidth(column)));
+}
+
+void ListView::applyAllColumnWidths()
+{
+    if (!m_items)
+        return;
+    // A width of 0 means "never set": such columns keep the view's default width.
+    for (int c = 1; c <= m_items->headerCount(); ++c)
+        if (m_items->columnWidth(c) > 0)
+            applyColumnWidth(c);
+}
+
+void ListView::followListMode()
+{
+    // The list's own setting wins, also when someone changed it on the list directly.
+    if (m_items && m_items->multiSelect() != multiSelect())
+        setSelectionMode(m_items->multiSelect() ? QAbstractItemView::ExtendedSelection
+                                                : QAbstractItemView::SingleSelection);
+}
+
+void ListView::copySelectionToView()
+{
+    if (!m_items || m_syncing || m_listChanging)
+        return;
+    followListMode();
+    m_syncing = true;
+    const int rows = m_proxy->rowCount();
+    const int lastColumn = m_proxy->columnCount() - 1;
+    QItemSelection selection;
+    auto addRange = [&](int first, int last) {
+        selection.select(m_proxy->index(first - 1, 0), m_proxy->index(last - 1, lastColumn));
+    };
+    if (!m_items->multiSelect()) {
+        // One selected row at most, and it is the current one.
+        if (const int row = m_items->selectedIndex(); row >= 1 && row <= rows)
+            addRange(row, row);
+    } else {
+        int first = 0;
+        for (int r = 1; r <= rows; ++r) {
+            if (m_items->selected(r)) {
+                if (!first)
+                    first = r;
+            } else if (first) {
+                addRange(first, r - 1);
+                first = 0;
+            }
+        }
+        if (first)
+            addRange(first, rows);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int current = m_items->selectedIndex();
+    if (current >= 1 && current <= rows)
+        selectionModel()->setCurrentIndex(m_proxy->index(current - 1, 0), QItemSelectionModel::NoUpdate);
+    else
+        selectionModel()->clearCurrentIndex();
+    m_syncing = false;
+}
+
+void ListView::copySelectionToList()
+{
+    if (!m_items || m_syncing || m_listChanging)
+        return;
+    m_syncing = true;
+    QSet<int> chosen;
+    int lowest = 0;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int r = range.top() + 1; r <= range.bottom() + 1; ++r) {
+            chosen.insert(r);
+            if (!lowest || r < lowest)
+                lowest = r;
+        }
+    }
+    const QModelIndex focus = selectionModel()->currentIndex();
+    const int focusRow = focus.isValid() ? focus.row() + 1 : 0;
+    // The list's current row is the focused row when it is selected, else the first selected one.
+    const int current = chosen.contains(focusRow) ? focusRow : lowest;
+
+    if (!m_items->multiSelect()) {
+        if (current != m_items->selectedIndex() || (current && !m_items->selected(current)))
+            m_items->setSelectedIndex(current);
+    } else {
+        const int rows = m_items->count();
+        for (int r = 1; r <= rows; ++r) {
+            const bool on = chosen.contains(r);
+            if (m_items->selected(r) != on)
+                m_items->setSelected(r, on);
+        }
+        if (current != m_items->selectedIndex())
+            m_items->setSelectedIndex(current);
+    }
+    m_syncing = false;
+}
+
+int ListView::buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return LeftButton;
+    case Qt::RightButton:
+        return RightButton;
+    case Qt::MiddleButton:
+        return MiddleButton;
+    default:
+        return 0;
+    }
+}
+
+int ListView::shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    int code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= ShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        code |= CtrlMask;
+    if (modifiers & Qt::AltModifier)
+        code |= AltMask;
+    return code;
+}
+
+void ListView::mousePressEvent(QMouseEvent* event)
+{
+    m_labelEditTimer.stop();
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton)
+        m_rowAtPress = m_items ? m_items->selectedIndex() : 0;
+    followListMode();
+
+    QTreeView::mousePressEvent(event);
+
+    // A pop-up opened from MouseDown acts on the current row: the row under a right
+    // click must be current by then.
+    if (event->button() == Qt::RightButton && index.isValid() && m_items) {
+        const int row = index.row() + 1;
+        if (m_items->selectedIndex() != row) {
+            if (selectionModel()->isSelected(index))
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            else
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+            if (m_items && m_items->selectedIndex() != row)
+                m_items->setSelectedIndex(row);
+        }
+    }
+    emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), pos.x(), pos.y());
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    QTreeView::mouseReleaseEvent(event);
+
+    // A second, unhurried click on the row that was already current asks for a label
+    // edit; waiting out the double-click time keeps a double click from doing so.
+    if (m_labelEdit && m_items && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
+        && index.isValid() && index.row() + 1 == m_rowAtPress && m_items->selectedIndex() == m_rowAtPress)
+        m_labelEditTimer.start(QApplication::doubleClickInterval());
+
+    emit MouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), pos.x(), pos.y());
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_labelEditTimer.stop();
+    QTreeView::mouseDoubleClickEvent(event);
+    m_labelEditTimer.stop();
+    m_rowAtPress = 0;
+    if (event->button() == Qt::LeftButton)
+        emit DblClick();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_labelEdit && event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        startLabelEdit();
+        event->accept();
+        return;
+    }
+    followListMode();
+    QTreeView::keyPressEvent(event);
+}

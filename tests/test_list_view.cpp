@@ -1,0 +1,537 @@
+// The list view control over a list object: selection both ways, events, look.
+
+#include "shell/list_items.h"
+#include "shell/list_view.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
+#include <QtTest>
+
+namespace {
+
+// Exposes what the view's delegate makes of a cell before drawing it.
+class ProbeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+
+QIcon solidIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+struct Fixture {
+    ListItems list;
+    ListView view;
+
+    explicit Fixture(int rows = 5, bool multi = false)
+    {
+        list.addColumn("Site");
+        list.addColumn("URL");
+        list.addColumn("Status");
+        for (int r = 1; r <= rows; ++r) {
+            const int row = list.add(QStringLiteral("site%1").arg(r));
+            list.setSubItem(row, 1, QStringLiteral("http://s%1.test/").arg(r));
+            list.setSubItem(row, 2, r % 2 ? "Found" : "Missing");
+        }
+        list.setMultiSelect(multi);
+        view.setItems(&list);
+        view.resize(500, 300);
+        view.show();
+    }
+
+    QModelIndex index(int row, int column = 0) const { return view.model()->index(row - 1, column); }
+    QPoint point(int row) const { return view.visualRect(index(row)).center(); }
+    QWidget* rows() const { return view.viewport(); }
+
+    QList<int> viewSelectedRows() const
+    {
+        QList<int> out;
+        for (const QModelIndex& i : view.selectionModel()->selectedRows())
+            out << i.row() + 1;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    QList<int> listSelectedRows() const
+    {
+        QList<int> out;
+        for (int r = 1; r <= list.count(); ++r)
+            if (list.selected(r))
+                out << r;
+        return out;
+    }
+    int viewCurrentRow() const
+    {
+        const QModelIndex i = view.selectionModel()->currentIndex();
+        return i.isValid() ? i.row() + 1 : 0;
+    }
+};
+
+} // namespace
+
+class TestListView : public QObject {
+    Q_OBJECT
+private slots:
+    void reportViewSetup();
+    void listSelectionShowsInView();
+    void viewSelectionReachesList();
+    void multiSelectBothWays();
+    void removingRowsKeepsBothSidesAgreeing();
+    void sortKeepsSelectionInStep();
+    void columnClickGivesHeaderNumber_data();
+    void columnClickGivesHeaderNumber();
+    void rightPressMakesRowCurrentBeforeMouseDown_data();
+    void rightPressMakesRowCurrentBeforeMouseDown();
+    void mouseButtonAndShiftCodes_data();
+    void mouseButtonAndShiftCodes();
+    void doubleClickEmitsDblClick();
+    void itemClickGivesRowNumber();
+    void iconsAndColoursReachTheView_data();
+    void iconsAndColoursReachTheView();
+    void columnWidthsConvertFromTwips_data();
+    void columnWidthsConvertFromTwips();
+    void listBoxStyleHidesHeader();
+    void labelEditRequests();
+    void switchingAndLosingTheList();
+};
+
+void TestListView::reportViewSetup()
+{
+    Fixture f;
+    QVERIFY(!f.view.isHeaderHidden());
+    QVERIFY(!f.view.rootIsDecorated());
+    QCOMPARE(f.view.selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(f.view.selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(f.view.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(f.view.model()->columnCount(), 3);
+    QCOMPARE(f.view.model()->rowCount(), 5);
+    QCOMPARE(f.view.model()->headerData(2, Qt::Horizontal).toString(), QString("Status"));
+    QCOMPARE(f.view.model()->data(f.index(2, 1)).toString(), QString("http://s2.test/"));
+
+    // Columns and rows added later show up.
+    f.list.addColumn("Extra");
+    f.list.add("site6");
+    QCOMPARE(f.view.model()->columnCount(), 4);
+    QCOMPARE(f.view.model()->rowCount(), 6);
+}
+
+void TestListView::listSelectionShowsInView()
+{
+    Fixture f;
+    QCOMPARE(f.viewSelectedRows(), QList<int>());
+    f.list.setSelectedIndex(3);
+    QCOMPARE(f.viewSelectedRows(), QList<int>({3}));
+    QCOMPARE(f.viewCurrentRow(), 3);
+    // The whole row is selected, every column.
+    QVERIFY(f.view.selectionModel()->isSelected(f.index(3, 2)));
+    f.list.setSelectedIndex(5);
+    QCOMPARE(f.viewSelectedRows(), QList<int>({5}));
+    QCOMPARE(f.viewCurrentRow(), 5);
+    f.list.setSelectedIndex(0);
+    QCOMPARE(f.viewSelectedRows(), QList<int>());
+    QCOMPARE(f.viewCurrentRow(), 0);
+    QCOMPARE(f.list.selectedIndex(), 0); // no echo turned it back on
+}
+
+void TestListView::viewSelectionReachesList()
+{
+    Fixture f;
+    QSignalSpy spy(&f.list, &ListItems::selectionChanged);
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(4));
+    QCOMPARE(f.list.selectedIndex(), 4);
+    QCOMPARE(f.listSelectedRows(), QList<int>({4}));
+    QVERIFY(spy.count() >= 1);
+
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    QCOMPARE(f.list.selectedIndex(), 3);
+    QCOMPARE(f.listSelectedRows(), QList<int>({3}));
+
+    f.view.selectionModel()->setCurrentIndex(f.index(1), QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+    QCOMPARE(f.list.selectedIndex(), 1);
+    f.view.clearSelection();
+    QCOMPARE(f.list.selectedIndex(), 0);
+    QCOMPARE(f.listSelectedRows(), QList<int>());
+}
+
+void TestListView::multiSelectBothWays()
+{
+    Fixture f(5, true);
+    QVERIFY(f.view.multiSelect()); // taken over from the list
+    QCOMPARE(f.view.selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(1));
+    QTest::mouseClick(f.rows(), Qt::LeftButton, Qt::ControlModifier, f.point(3));
+    QTest::mouseClick(f.rows(), Qt::LeftButton, Qt::ControlModifier, f.point(4));
+    QCOMPARE(f.listSelectedRows(), QList<int>({1, 3, 4}));
+    QCOMPARE(f.list.selectedIndex(), 4);
+
+    QTest::mouseClick(f.rows(), Qt::LeftButton, Qt::ControlModifier, f.point(3)); // off again
+    QCOMPARE(f.listSelectedRows(), QList<int>({1, 4}));
+
+    f.list.setSelected(2, true);
+    QCOMPARE(f.viewSelectedRows(), QList<int>({1, 2, 4}));
+    f.list.setSelected(1, false);
+    QCOMPARE(f.viewSelectedRows(), QList<int>({2, 4}));
+
+    // Back to single selection: only the current row stays selected, on both sides.
+    f.view.setMultiSelect(false);
+    QVERIFY(!f.list.multiSelect());
+    QCOMPARE(f.view.selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(f.listSelectedRows(), QList<int>({f.list.selectedIndex()}));
+    QCOMPARE(f.viewSelectedRows(), f.listSelectedRows());
+
+    // Switched on the list itself: the view follows before the next click.
+    f.list.setMultiSelect(true);
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(1));
+    QTest::mouseClick(f.rows(), Qt::LeftButton, Qt::ControlModifier, f.point(5));
+    QCOMPARE(f.listSelectedRows(), QList<int>({1, 5}));
+    QVERIFY(f.view.multiSelect());
+}
+
+void TestListView::removingRowsKeepsBothSidesAgreeing()
+{
+    Fixture f;
+    f.list.setSelectedIndex(4);
+    f.list.remove(2); // before the current row: it moves up
+    QCOMPARE(f.list.selectedIndex(), 3);
+    QCOMPARE(f.list.text(3), QString("site4"));
+    QCOMPARE(f.viewSelectedRows(), QList<int>({3}));
+    QCOMPARE(f.viewCurrentRow(), 3);
+
+    f.list.remove(3); // the current row itself: nothing is selected afterwards
+    QCOMPARE(f.list.selectedIndex(), 0);
+    QCOMPARE(f.listSelectedRows(), QList<int>());
+    QCOMPARE(f.viewSelectedRows(), QList<int>());
+
+    f.list.setSelectedIndex(1);
+    f.list.clear();
+    QCOMPARE(f.list.selectedIndex(), 0);
+    QCOMPARE(f.viewSelectedRows(), QList<int>());
+    f.list.add("again");
+    QCOMPARE(f.list.selectedIndex(), 0);
+}
+
+void TestListView::sortKeepsSelectionInStep()
+{
+    Fixture f;
+    f.list.setSelectedIndex(2); // site2
+    f.list.setSortKey(0);
+    f.list.setSortOrder(ListItems::Descending);
+    f.list.setSorted(true); // site5 .. site1
+    QCOMPARE(f.list.text(f.list.selectedIndex()), QString("site2"));
+    QCOMPARE(f.list.selectedIndex(), 4);
+    QCOMPARE(f.viewSelectedRows(), QList<int>({4}));
+    QCOMPARE(f.viewCurrentRow(), 4);
+    QCOMPARE(f.view.model()->data(f.index(4)).toString(), QString("site2"));
+}
+
+void TestListView::columnClickGivesHeaderNumber_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::newRow("first") << 0;
+    QTest::newRow("second") << 1;
+    QTest::newRow("third") << 2;
+}
+
+void TestListView::columnClickGivesHeaderNumber()
+{
+    QFETCH(int, section);
+    Fixture f;
+    QSignalSpy spy(&f.view, &ListView::ColumnClick);
+    QHeaderView* header = f.view.header();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().at(0).toInt(), section + 1);
+    // The view never reorders rows by itself.
+    QCOMPARE(f.list.text(1), QString("site1"));
+}
+
+void TestListView::rightPressMakesRowCurrentBeforeMouseDown_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QList<int>>("selectedBefore");
+    QTest::addColumn<int>("pressed");
+    QTest::newRow("single, other row current") << false << QList<int>{1} << 3;
+    QTest::newRow("single, nothing selected") << false << QList<int>{} << 5;
+    QTest::newRow("multi, unselected row") << true << QList<int>{1, 2} << 4;
+    QTest::newRow("multi, already selected row") << true << QList<int>{1, 2, 4} << 2;
+}
+
+void TestListView::rightPressMakesRowCurrentBeforeMouseDown()
+{
+    QFETCH(bool, multi);
+    QFETCH(QList<int>, selectedBefore);
+    QFETCH(int, pressed);
+    Fixture f(5, multi);
+    for (int r : selectedBefore)
+        f.list.setSelected(r, true);
+
+    int currentAtEvent = -1;
+    int button = 0;
+    connect(&f.view, &ListView::MouseDown, &f.view, [&](int b, int, int, int) {
+        button = b;
+        currentAtEvent = f.list.selectedIndex();
+    });
+    QTest::mousePress(f.rows(), Qt::RightButton, {}, f.point(pressed));
+    QCOMPARE(button, 2);
+    QCOMPARE(currentAtEvent, pressed);
+    QVERIFY(f.list.selected(pressed));
+    QCOMPARE(f.viewCurrentRow(), pressed);
+    QTest::mouseRelease(f.rows(), Qt::RightButton, {}, f.point(pressed));
+}
+
+void TestListView::mouseButtonAndShiftCodes_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("buttonCode");
+    QTest::addColumn<int>("shiftCode");
+    QTest::newRow("left") << int(Qt::LeftButton) << int(Qt::NoModifier) << 1 << 0;
+    QTest::newRow("right") << int(Qt::RightButton) << int(Qt::NoModifier) << 2 << 0;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << int(Qt::NoModifier) << 4 << 0;
+    QTest::newRow("shift left") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << 1 << 1;
+    QTest::newRow("ctrl alt right") << int(Qt::RightButton) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << 2 << 6;
+}
+
+void TestListView::mouseButtonAndShiftCodes()
+{
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(int, buttonCode);
+    QFETCH(int, shiftCode);
+    Fixture f;
+    QSignalSpy down(&f.view, &ListView::MouseDown);
+    QSignalSpy up(&f.view, &ListView::MouseUp);
+    const QPoint at = f.point(2);
+    QTest::mouseClick(f.rows(), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), at);
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(up.count(), 1);
+    QCOMPARE(down.first(), QVariantList({buttonCode, shiftCode, at.x(), at.y()}));
+    QCOMPARE(up.first(), QVariantList({buttonCode, shiftCode, at.x(), at.y()}));
+}
+
+void TestListView::doubleClickEmitsDblClick()
+{
+    Fixture f;
+    QSignalSpy dbl(&f.view, &ListView::DblClick);
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(2));
+    QTest::mouseDClick(f.rows(), Qt::LeftButton, {}, f.point(2));
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(f.list.selectedIndex(), 2);
+
+    // Only the left button double-clicks.
+    QTest::mouseDClick(f.rows(), Qt::RightButton, {}, f.point(2));
+    QCOMPARE(dbl.count(), 1);
+
+    // Below the last row: still a double click; the handler finds the selection itself.
+    QTest::mouseDClick(f.rows(), Qt::LeftButton, {}, QPoint(10, f.rows()->height() - 5));
+    QCOMPARE(dbl.count(), 2);
+}
+
+void TestListView::itemClickGivesRowNumber()
+{
+    Fixture f;
+    QSignalSpy spy(&f.view, &ListView::ItemClick);
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(3));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().at(0).toInt(), 3);
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, QPoint(10, f.rows()->height() - 5));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestListView::iconsAndColoursReachTheView_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("expectedIcon"); // 0: none
+    QTest::addColumn<QColor>("expectedColour"); // invalid: the palette's text colour
+
+    QTest::newRow("closing row: icon 1, red") << 1 << 255 << 1 << QColor(255, 0, 0);
+    QTest::newRow("link row: icon 2, blue") << 2 << 16711680 << 2 << QColor(0, 0, 255);
+    QTest::newRow("green, mixed bytes") << 1 << 0x3366CC << 1 << QColor(0xCC, 0x66, 0x33);
+    QTest::newRow("no icon, default colour") << 0 << -1 << 0 << QColor();
+    QTest::newRow("icon beyond the image list") << 3 << 0 << 0 << QColor(0, 0, 0);
+}
+
+void TestListView::iconsAndColoursReachTheView()
+{
+    QFETCH(int, icon);
+    QFETCH(int, colour);
+    QFETCH(int, expectedIcon);
+    QFETCH(QColor, expectedColour);
+
+    Fixture f(2);
+    const QList<QIcon> icons{solidIcon(Qt::red), solidIcon(Qt::blue)};
+    f.view.setSmallIcons(icons);
+    f.list.setSmallIcon(2, icon);
+    f.list.setForeColor(2, colour);
+
+    const QVariant decoration = f.view.model()->data(f.index(2), Qt::DecorationRole);
+    if (expectedIcon)
+        QCOMPARE(decoration.value<QIcon>().cacheKey(), icons[expectedIcon - 1].cacheKey());
+    else
+        QVERIFY(!decoration.isValid());
+    QVERIFY(!f.view.model()->data(f.index(2, 1), Qt::DecorationRole).isValid()); // first column only
+
+    const QVariant foreground = f.view.model()->data(f.index(2, 2), Qt::ForegroundRole);
+    if (expectedColour.isValid())
+        QCOMPARE(foreground.value<QBrush>().color(), expectedColour);
+    else
+        QVERIFY(!foreground.isValid());
+
+    // What the delegate will draw with.
+    ProbeDelegate delegate;
+    for (int column = 0; column < 3; ++column) {
+        QStyleOptionViewItem option;
+        option.palette = f.view.palette();
+        delegate.initStyleOption(&option, f.view.model()->index(1, column));
+        const QColor text = option.palette.color(QPalette::Text);
+        QCOMPARE(text, expectedColour.isValid() ? expectedColour : f.view.palette().color(QPalette::Text));
+        if (column == 0)
+            QCOMPARE(!option.icon.isNull(), expectedIcon != 0);
+    }
+    // The list object itself stays free of GUI types.
+    QCOMPARE(f.list.data(f.list.index(1, 0), Qt::ForegroundRole), QVariant());
+}
+
+void TestListView::columnWidthsConvertFromTwips_data()
+{
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<int>("inchesTimes4"); // the width in quarter inches
+    QTest::newRow("one inch") << 1440 << 4;
+    QTest::newRow("half an inch") << 720 << 2;
+    QTest::newRow("two and a quarter inches") << 3240 << 9;
+}
+
+void TestListView::columnWidthsConvertFromTwips()
+{
+    QFETCH(int, twips);
+    QFETCH(int, inchesTimes4);
+    ListItems list;
+    list.addColumn("A");
+    list.addColumn("B");
+    list.addColumn("C");
+    list.add("row");
+    list.setColumnWidth(1, twips); // set before the view sees the list
+
+    ListView view;
+    const int dpi = view.logicalDpiX();
+    QVERIFY(dpi > 0);
+    const int expected = qRound(dpi * inchesTimes4 / 4.0);
+    view.setItems(&list);
+    QCOMPARE(view.header()->sectionSize(0), expected);
+    QCOMPARE(view.twipsToPixels(twips), expected);
+
+    list.setColumnWidth(3, twips); // and while it is shown
+    QCOMPARE(view.header()->sectionSize(2), expected);
+    const int untouched = view.header()->sectionSize(1);
+    list.setColumnWidth(3, twips * 2);
+    QCOMPARE(view.header()->sectionSize(2), qRound(dpi * inchesTimes4 / 2.0));
+    QCOMPARE(view.header()->sectionSize(1), untouched);
+}
+
+void TestListView::listBoxStyleHidesHeader()
+{
+    ListItems queue;
+    queue.add("http://a.test/");
+    queue.add("http://b.test/");
+    ListView view;
+    view.setItems(&queue);
+    view.setListBoxStyle(true);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(view.isHeaderHidden());
+    QVERIFY(view.listBoxStyle());
+    QCOMPARE(view.model()->columnCount(), 1);
+    QCOMPARE(view.model()->data(view.model()->index(1, 0)).toString(), QString("http://b.test/"));
+    // A stray second column would stay hidden.
+    queue.addColumn("one");
+    queue.addColumn("two");
+    QVERIFY(view.isColumnHidden(1));
+    QVERIFY(!view.isColumnHidden(0));
+    view.setListBoxStyle(false);
+    QVERIFY(!view.isHeaderHidden());
+    QVERIFY(!view.isColumnHidden(1));
+}
+
+void TestListView::labelEditRequests()
+{
+    Fixture f;
+    int cancelWith = 0;
+    int requests = 0;
+    connect(&f.view, &ListView::BeforeLabelEdit, &f.view, [&](int& cancel) {
+        ++requests;
+        cancel = cancelWith;
+    });
+
+    f.list.setSelectedIndex(2);
+    QTest::keyClick(&f.view, Qt::Key_F2);
+    QCOMPARE(requests, 0); // label editing is off by default
+
+    f.view.setLabelEdit(true);
+    QTest::keyClick(&f.view, Qt::Key_F2);
+    QCOMPARE(requests, 1);
+    QVERIFY(f.view.startLabelEdit());
+    cancelWith = 1;
+    QVERIFY(!f.view.startLabelEdit());
+    cancelWith = 0;
+    QCOMPARE(requests, 3);
+
+    // A second click on the row that is already current, once the double-click time has passed.
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(2));
+    QTRY_COMPARE_WITH_TIMEOUT(requests, 4, 5000);
+
+    // A click that makes another row current is no label edit, nor is a double click.
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(4));
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(4));
+    QTest::mouseDClick(f.rows(), Qt::LeftButton, {}, f.point(4));
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QCOMPARE(requests, 4);
+
+    // Nothing current: nothing to edit.
+    f.list.setSelectedIndex(0);
+    QVERIFY(!f.view.startLabelEdit());
+    QCOMPARE(requests, 4);
+}
+
+void TestListView::switchingAndLosingTheList()
+{
+    Fixture f;
+    ListItems other;
+    other.add("only");
+    f.view.setItems(&other);
+    QCOMPARE(f.view.model()->rowCount(), 1);
+    QCOMPARE(f.view.model()->columnCount(), 1);
+
+    // The old list no longer drives the view, and the view no longer writes into it.
+    f.list.setSelectedIndex(3);
+    QCOMPARE(f.viewSelectedRows(), QList<int>());
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.view.visualRect(f.view.model()->index(0, 0)).center());
+    QCOMPARE(other.selectedIndex(), 1);
+    QCOMPARE(f.list.selectedIndex(), 3);
+
+    {
+        auto* shortLived = new ListItems;
+        shortLived->add("x");
+        f.view.setItems(shortLived);
+        shortLived->setSelectedIndex(1);
+        delete shortLived;
+    }
+    QCOMPARE(f.view.items(), nullptr);
+    QCOMPARE(f.view.model()->rowCount(), 0);
+    QTest::mouseClick(f.rows(), Qt::LeftButton, {}, QPoint(5, 5));
+    f.view.setItems(nullptr);
+    QCOMPARE(f.view.model()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestListView)
+#include "test_list_view.moc"
