@@ -265,3 +265,16 @@ QVariant ListItems::headerData(int section, Qt::Orientation orientation, int rol
         return m_captions.value(section);
     return {};
 }
+
+bool EnhListView_SortColumns(ListItems& list, int column)
+{
+    if (list.count() == 0)
+        return true;
+    if (column < 1)
+        return false;
+    if (!list.sorted())
+        list.setSorted(true);
+    list.setSortKey(column - 1);
+    list.setSortOrder(list.sortOrder() == ListItems::Ascending ? ListItems::Descending : ListItems::Ascending);
+    return true;
+}
