@@ -32,24 +32,22 @@ void TestLinkResolution::resolve_data()
     const QString dir = H + "/dir/";
     // Current page H/dir/page.html.
     QTest::newRow("root-relative") << "/img/x.html" << H << dir << H + "/img/x.html";
-    QTest::newRow("root-relative, protocol-relative form") << "//cdn.gsite.org/x.html" << H << dir
-                                                           << H + "/cdn.gsite.org/x.html";
+    QTest::newRow("protocol-relative names its own host") << "//cdn.gsite.org/x.html" << H << dir
+                                                          << "cdn.gsite.org/x.html";
     QTest::newRow("one level up") << "../x.html" << H << dir << H + "/x.html";
     QTest::newRow("up past the host stops at the host") << "../../../x.html" << H << dir << H + "/x.html";
     QTest::newRow("up from a deeper folder") << "../x.html" << H << H + "/a/b/" << H + "/a/x.html";
     QTest::newRow("up: '/.' in the rest becomes '.'") << "../x/./y.html" << H << dir << H + "/x./y.html";
     QTest::newRow("two up, '/.' in the rest") << "../../a/./b.html" << H << H + "/x/y/" << H + "/a./b.html";
     QTest::newRow("relative") << "other.html" << H << dir << H + "/dir/other.html";
-    QTest::newRow("dot-slash goes to the host, not the folder") << "./other.html" << H << dir
-                                                               << H + "/other.html";
-    QTest::newRow("dot-slash, every './' removed") << "./a/./b.html" << H << dir << H + "/a/b.html";
-    QTest::newRow("dot-slash on a plain host is prefixed too") << "./other.html" << G << G + "/dir/"
-                                                               << G + "/dir/" + G + "/other.html";
+    QTest::newRow("dot-slash is the current folder") << "./other.html" << H << dir << H + "/dir/other.html";
+    QTest::newRow("dot-slash, every './' removed") << "./a/./b.html" << H << dir << H + "/dir/a/b.html";
+    QTest::newRow("dot-slash on a plain host") << "./other.html" << G << G + "/dir/" << G + "/dir/other.html";
     QTest::newRow("http: absolute") << "http://" + G + "/a.html" << H << dir << G + "/a.html";
     QTest::newRow("http: capitals still absolute") << "HTTP://" + G + "/a.html" << H << dir << G + "/a.html";
     QTest::newRow("http: bare host gets '/'") << "http://" + G << H << dir << G + "/";
-    QTest::newRow("https: not absolute without a host mark") << "https://" + G + "/a.html" << H << dir
-                                                             << H + "/dir/" + G + "/a.html";
+    QTest::newRow("https: absolute like http") << "https://" + G + "/a.html" << H << dir << G + "/a.html";
+    QTest::newRow("https: bare host gets '/'") << "HTTPS://" + G << H << dir << G + "/";
     QTest::newRow("https: host mark keeps the host") << "https://www.gsite.org/a.html" << H << dir
                                                      << "www.gsite.org/a.html";
     QTest::newRow("no scheme, host mark: not prefixed") << "www.gsite.org/a.html" << H << dir

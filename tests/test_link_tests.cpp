@@ -25,7 +25,6 @@ private slots:
     void internalLink();
     void linkingUrl_data();
     void linkingUrl();
-    void linkingUrlReadsOnlyTheUrlColumn();
     void directAndDomainLink_data();
     void directAndDomainLink();
 };
@@ -180,28 +179,8 @@ void TestLinkTests::linkingUrl()
     QFETCH(QStringList, urls);
     QFETCH(bool, linking);
     QFETCH(QString, normalised);
-    ListItems list3;
-    for (const QString& url : urls) {
-        const int row = list3.add(QStringLiteral("site"));
-        list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
-        list3.setSubItem(row, 2, QStringLiteral("001"));
-        list3.setSubItem(row, 3, url);
-    }
-    QCOMPARE(IsLinkingUrl(address, list3), linking);
+    QCOMPARE(IsLinkingUrl(address, urls), linking);
     QCOMPARE(address, normalised);
-}
-
-void TestLinkTests::linkingUrlReadsOnlyTheUrlColumn()
-{
-    ListItems list3;
-    const int row = list3.add(H + "/dir/links.html");
-    list3.setSubItem(row, 1, H + "/dir/links.html");
-    list3.setSubItem(row, 2, H + "/dir/links.html");
-    list3.setSubItem(row, 3, QStringLiteral("x.org/a.html"));
-    QString address = H + "/dir/";
-    QVERIFY(!IsLinkingUrl(address, list3));
-    list3.setSubItem(row, 3, H + "/dir/links.html");
-    QVERIFY(IsLinkingUrl(address, list3));
 }
 
 void TestLinkTests::directAndDomainLink_data()
@@ -227,6 +206,8 @@ void TestLinkTests::directAndDomainLink_data()
     QTest::newRow("bare own domain: subdomain direct") << "www." + H + "/a" << H << true << false << "www." + H;
     QTest::newRow("other site") << "x.org/a.html" << page << false << false << "x.org";
     QTest::newRow("domain named as a folder") << H + "/a.html" << H + "/dir/" << false << true << H;
+    QTest::newRow("empty domain matches nothing") << H + "/a.html" << "" << false << false << H;
+    QTest::newRow("empty domain, path link") << "/a.html" << "" << false << false << "";
 }
 
 void TestLinkTests::directAndDomainLink()

@@ -41,6 +41,8 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    void otherSchemesKeptAndNotFetched_data();
+    void otherSchemesKeptAndNotFetched();
     void schemeAndRequest_data();
     void schemeAndRequest();
     void bodyExact_data();
@@ -100,13 +102,30 @@ void TestWebFetch::schemeAndRequest_data()
                                   << "GET /a.html HTTP/1.1";
     QTest::newRow("HTTP:// in capitals kept") << "HTTP://fetch.test/a.html" << "HTTP://fetch.test/a.html"
                                               << "GET /a.html HTTP/1.1";
-    QTest::newRow("http:// inside the query: nothing added") << "fetch.test/a.html?u=http://x"
-                                                             << "fetch.test/a.html?u=http://x"
-                                                             << "GET /a.html?u=http://x HTTP/1.1";
+    QTest::newRow("http:// inside the query is no scheme") << "fetch.test/a.html?u=http://x"
+                                                           << "http://fetch.test/a.html?u=http://x"
+                                                           << "GET /a.html?u=http://x HTTP/1.1";
     QTest::newRow("query sent as is") << "fetch.test/a.html?p=2&q=x" << "http://fetch.test/a.html?p=2&q=x"
                                       << "GET /a.html?p=2&q=x HTTP/1.1";
     QTest::newRow("blank escaped on the wire only") << "fetch.test/a b.html" << "http://fetch.test/a b.html"
                                                     << "GET /a%20b.html HTTP/1.1";
+}
+
+void TestWebFetch::otherSchemesKeptAndNotFetched_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("ftp") << "ftp://fetch.test/a.html";
+    QTest::newRow("file") << "file:///etc/passwd";
+}
+
+void TestWebFetch::otherSchemesKeptAndNotFetched()
+{
+    QFETCH(QString, address);
+    const QString before = address;
+    m_server.clearLog();
+    QCOMPARE(GetUrlSource(address), QString());
+    QCOMPARE(address, before); // a scheme of its own: nothing put in front
+    QCOMPARE(m_server.requestCount(), 0);
 }
 
 void TestWebFetch::schemeAndRequest()

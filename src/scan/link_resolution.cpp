@@ -33,15 +33,24 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
         link = ReplaceNoCase(link, kHttp, QString());
         absolute = true;
     }
-    // An "https://" link is stripped but not taken as absolute: the scan reads
-    // everything over plain HTTP and only trusts the host texts below.
-    if (ContainsNoCase(link, kHttps))
+    // A secure link names its host just as a plain one does; the scan then reads it
+    // over plain HTTP.
+    if (ContainsNoCase(link, kHttps)) {
         link = ReplaceNoCase(link, kHttps, QString());
+        absolute = true;
+    }
+    // "//host/path" keeps the page's scheme and names its own host.
+    if (link.startsWith(QLatin1String("//"))) {
+        while (link.startsWith(QLatin1Char('/')))
+            link.remove(0, 1);
+        absolute = true;
+    }
 
     if (link.startsWith(QLatin1Char('/'))) {
         link = strHost + link;
         link.replace(QLatin1String("//"), QLatin1String("/"));
     } else if (link.startsWith(QLatin1String(".."))) {
+        // backDir stops at the host, so no number of "../" climbs above it.
         QString base = strCurDir;
         while (link.startsWith(QLatin1String(".."))) {
             base = backDir(base);
@@ -51,13 +60,12 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
         // the next step into a run of dots.
         link.replace(QLatin1String("/."), QLatin1String("."));
         link = base + link;
-    } else {
-        if (link.startsWith(QLatin1String("./"))) {
-            link.remove(QLatin1String("./"));
-            link = strHost + QLatin1Char('/') + link;
-        }
-        if (!absolute && !HasHostMark(link))
-            link = strCurDir + QLatin1Char('/') + link;
+    } else if (link.startsWith(QLatin1String("./"))) {
+        // "./x" is x in the page's own folder.
+        link.remove(QLatin1String("./"));
+        link = strCurDir + link;
+    } else if (!absolute && !HasHostMark(link)) {
+        link = strCurDir + QLatin1Char('/') + link;
     }
 
     if (!link.contains(QLatin1Char('/')))

@@ -5,18 +5,6 @@
 
 namespace {
 
-// Blanks only, as the program trims typed and extracted texts.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString RemoveAllNoCase(QString text, std::initializer_list<const char*> pieces)
 {
     for (const char* piece : pieces)
@@ -36,18 +24,27 @@ QString HostOf(const QString& address)
 
 } // namespace
 
+QString KnownUrlForm(const QString& link)
+{
+    // Longest remnants first, so a half-cut scheme never leaves a shorter one behind.
+    return TrimBlanks(RemoveAllNoCase(link, {"http://www.", "http://", "ttp://www", "ttp://ww", "ttp://w",
+                                             "ttp://", "tp://", "p://", "://"}));
+}
+
+QString SiteCompareForm(const QString& text)
+{
+    return QString(text).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
+}
+
 bool IsKnownUrl(QString& link, const ListItems& List1, const ListItems& List2,
                 const QVector<QString>& strPages, qint32 lPagesFound)
 {
-    // Longest remnants first, so a half-cut scheme never leaves a shorter one behind.
-    link = TrimBlanks(RemoveAllNoCase(link, {"http://www.", "http://", "ttp://www", "ttp://ww", "ttp://w",
-                                             "ttp://", "tp://", "p://", "://"}));
+    link = KnownUrlForm(link);
 
     // A listed site matches as a whole, apart from "www." and letter case.
-    const QString bare = QString(link).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
+    const QString bare = SiteCompareForm(link);
     for (int row = 1; row <= List1.count(); ++row) {
-        const QString site = List1.text(row).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
-        if (site == bare)
+        if (SiteCompareForm(List1.text(row)) == bare)
             return true;
     }
 
@@ -72,11 +69,11 @@ bool IsInternalLink(const QString& link, const ListItems& List1, const QString& 
     return List1.count() >= 1 && ContainsNoCase(link, strCurDir);
 }
 
-bool IsLinkingUrl(QString& address, const ListItems& List3)
+bool IsLinkingUrl(QString& address, const QStringList& siteRowUrls)
 {
     address = TrimBlanks(RemoveAllNoCase(address, {"http://", "ttp://", "tp://", "p://", "://"}));
-    for (int row = 1; row <= List3.count(); ++row) {
-        if (ContainsNoCase(List3.subItem(row, 3), address))
+    for (const QString& url : siteRowUrls) {
+        if (ContainsNoCase(url, address))
             return true;
     }
     return false;
@@ -84,12 +81,12 @@ bool IsLinkingUrl(QString& address, const ListItems& List3)
 
 bool IsDirectLink(const QString& link, const QString& txtDomain)
 {
-    return ContainsNoCase(link, txtDomain);
+    return !txtDomain.isEmpty() && ContainsNoCase(link, txtDomain);
 }
 
 bool IsDomainLink(QString& link, const QString& txtDomain)
 {
     const QString domainHost = HostOf(txtDomain);
     link = HostOf(link);
-    return link == domainHost;
+    return !domainHost.isEmpty() && link == domainHost;
 }

@@ -5,6 +5,7 @@
 // result row's URL the form IsLinkingUrl leaves.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class ListItems;
@@ -19,15 +20,23 @@ constexpr qint32 kPageHistorySize = 100000;
 bool IsKnownUrl(QString& link, const ListItems& List1, const ListItems& List2,
                 const QVector<QString>& strPages, qint32 lPagesFound);
 
+// The form IsKnownUrl gives a link: scheme remnants and surrounding blanks removed.
+QString KnownUrlForm(const QString& link);
+// How a link and a listed site are compared: lower-case "www." removed, lower-cased.
+QString SiteCompareForm(const QString& text);
+
 // Does the link lie inside the current page's folder? Never with an empty site list.
 bool IsInternalLink(const QString& link, const ListItems& List1, const QString& strCurDir);
 
-// Has the page already produced a result row: is `address` part of the URL
-// (sub-item 3) of a row of List3? Strips scheme remnants and blanks from `address`.
-bool IsLinkingUrl(QString& address, const ListItems& List3);
+// Has the page already produced a result row: is `address` part of the URL of one
+// of the current site's result rows (`siteRowUrls`)? Rows of earlier sites never
+// count. Strips scheme remnants and blanks from `address`.
+bool IsLinkingUrl(QString& address, const QStringList& siteRowUrls);
 
-// Does the link contain the own domain text, ignoring case?
+// Does the link contain the own domain text, ignoring case? An empty domain
+// matches nothing.
 bool IsDirectLink(const QString& link, const QString& txtDomain);
 
 // Is the link's host the own domain's host (case counts)? Reduces `link` to its host.
+// An empty domain matches nothing.
 bool IsDomainLink(QString& link, const QString& txtDomain);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "scan/net_endpoint.h"
+#include "scan/web_fetch.h"
 #include "shell/list_items.h"
 #include "shell/services.h"
 #include "shell/statistics.h"
@@ -46,12 +47,28 @@ const StatusText kHttpStatusTexts[] = {
     {"505", "505 HTTP Not Version"},
 };
 
+// Page text must not add request lines or headers: blanks and control bytes are
+// escaped, everything else goes as it is.
+QByteArray RequestTarget(const QString& text)
+{
+    const QByteArray bytes = EncodeAnsi(text);
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (uchar(c) <= 0x20 || c == 0x7F)
+            out += '%' + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, ListItems& list3,
                        ListItems& errors, ScanStatistics& statistics, QObject* parent)
     : QObject(parent), strPages(kHistorySize), List1(list1), List2(list2), List3(list3),
-      lstErr(errors), stats(statistics), host(host_)
+      lstErr(errors), stats(statistics), host(host_), known(list1, list2)
 {
     timTimeout.setInterval(1000);
     timTimeout2.setInterval(1000);
@@ -89,6 +106,7 @@ void ScanEngine::Command1_Click()
     strRedirectPage.clear();
     strCurUrl.clear();
     strCurDir.clear();
+    siteRowUrls.clear();
 
     List2.clear();
     List3.clear();
@@ -210,6 +228,7 @@ void ScanEngine::cmdNextSearch_Click()
     strNote.clear();
     strRedirectPage.clear();
     bRedirect = false;
+    siteRowUrls.clear();
     // A new site never inherits the redirect-target state of the old one.
     bEmulate = false;
 
@@ -277,9 +296,9 @@ void ScanEngine::ConnectPage(int index)
 
     const int firstSlash = strCurUrl.indexOf(QLatin1Char('/'));
     if (firstSlash >= 0) {
-        const QString hostPart = strCurUrl.left(firstSlash + 1);
-        strPath = QString(strURL).replace(hostPart, QString(), Qt::CaseSensitive);
-        strHost = hostPart;
+        // Cut by position: a path that repeats the host text keeps it.
+        strHost = strCurUrl.left(firstSlash + 1);
+        strPath = strURL.mid(firstSlash + 1);
     } else {
         strHost = strCurUrl;
         strPath = QStringLiteral("/");
@@ -320,8 +339,8 @@ void ScanEngine::wscVersion_Connect()
     if (mine != pageSerial || wscVersion.state() != QAbstractSocket::ConnectedState)
         return; // the socket was closed or reused meanwhile: the send would fail
     host.SetProgress(0);
-    const QByteArray request = "GET " + strPath.toLatin1() + " HTTP/1.1\r\n"
-                               "Host: " + strHost.toLatin1() + "\r\n"
+    const QByteArray request = "GET " + RequestTarget(strPath) + " HTTP/1.1\r\n"
+                               "Host: " + RequestTarget(strHost) + "\r\n"
                                "Connection: close\r\n"
                                "Accept: */*\r\n"
                                "\r\n";
@@ -335,7 +354,9 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
     iIdleSecs = 0;
     const QByteArray chunk = wscVersion.readAll();
     Q_UNUSED(bytesTotal);
-    strData += chunk;
+    // A page without end must not eat the memory; what is kept is still processed.
+    if (strData.size() < kMaxPageBytes)
+        strData += chunk.left(kMaxPageBytes - strData.size());
     lBytesRecv = SaturatingAdd(lBytesRecv, qint32(chunk.size()));
     host.SetStatusText(1, QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath).arg(lBytesRecv));
 
@@ -370,26 +391,19 @@ void ScanEngine::wscVersion_Close()
     if (closingSocket || !bScanning)
         return;
     // Data the server sent just before closing may not have been announced yet.
-    if (wscVersion.bytesAvailable() > 0)
-        strData += wscVersion.readAll();
+    if (wscVersion.bytesAvailable() > 0 && strData.size() < kMaxPageBytes)
+        strData += wscVersion.readAll().left(kMaxPageBytes - strData.size());
     DisarmWatchdogs();
 
-    const QString page = QString::fromLatin1(strData);
+    const QString page = DecodeAnsi(strData);
+    // Split by position: a body that happens to repeat the header text stays whole.
+    // Without a blank line the whole response is header.
     const qsizetype p = page.indexOf(QLatin1String("\r\n\r\n"));
-    const QString header = p >= 0 ? page.left(p + 4) : QString();
+    const QString header = p >= 0 ? page.left(p + 4) : page;
     CheckHttpStatus(header, strHost + strPath);
-    QString body = header.isEmpty() ? page : ReplaceNoCase(page, header, {});
+    QString body = p >= 0 ? page.mid(p + 4) : QString();
     host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
     SavePage(body, 0);
-}
-
-void ScanEngine::SavePage(QString& page, int index)
-{
-    Q_UNUSED(page);
-    CloseSocket();
-    if (!bScanning)
-        return;
-    FetchNextPage(index);
 }
 
 void ScanEngine::CheckHttpStatus(const QString& header, const QString& address)
@@ -466,7 +480,10 @@ void ScanEngine::DisarmWatchdogs()
 
 void ScanEngine::ReadTimeoutSetting()
 {
+    // A limit below one second would end every page at once.
     timeout = ToInt32(host.txtTimeoutText()).value_or(60);
+    if (timeout < 1)
+        timeout = 60;
     timeout2 = timeout;
 }
 

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include "scan/known_pages.h"
+
 class ListItems;
 class ScanStatistics;
 
@@ -64,8 +66,11 @@ public:
     // Fetch of one page
     void ConnectPage(int index = 0);
     void CheckHttpStatus(const QString& header, const QString& address);
-    // Hands a received page on; the page's links are read from here.
+    // A received page: hints about the site, the page files, then its links.
     void SavePage(QString& page, int index = 0);
+    void GetLinks(const QString& pageText, int index = 0);
+    // Nothing calls it; it hands a page text on as the end of a download does.
+    void EmulateWinsockClose(QString& page, int index = 0);
 
     // Watchdog ticks (the timers call them every second while armed)
     void timTimeout_Timer(int index = 0);
@@ -97,6 +102,11 @@ public:
     QString strCurDir;
     bool bEmulate = false;
     QVector<QString> strPages;
+    // URLs of the result rows written for the current site: a page already among
+    // them gives no second row.
+    QStringList siteRowUrls;
+    // Largest response kept of one page; the rest is dropped.
+    static constexpr qsizetype kMaxPageBytes = qsizetype(32) << 20;
     // Counts every change of site, so a step that yielded can tell that a Next ran
     // meanwhile even when a deleted row above moved `iCurrentSite`.
     quint64 siteSerial = 0;
@@ -127,10 +137,13 @@ private:
     void ReadTimeoutSetting();
     qint32 LinksExpectedOf(int row) const;
     void PlayNextSound();
+    void FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial);
+    bool LinkFromLine(const QString& line, quint64 serial); // false: the page was abandoned
     void AddResultRow(const QString& status, const QString& no, const QString& url, int icon, int color);
     void SiteRowsRemoved(int first, int last);
 
     ScanHost& host;
+    KnownPages known;
     QTcpSocket wscVersion;
     QTimer timTimeout;
     QTimer timTimeout2;

@@ -4,6 +4,8 @@
 #include "shell/text_utils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 
@@ -36,22 +38,33 @@ uchar AnsiCode(QChar c)
 // most this many bytes and lets events run between them.
 constexpr size_t kChunkBytes = 256;
 
+// A body beyond this is cut off; what arrived is kept.
+constexpr qsizetype kMaxBodyBytes = qsizetype(32) << 20;
+// Other events get their turn at least this often while a body arrives.
+constexpr qint64 kYieldSliceMs = 20;
+
 struct FetchState {
     QString text;
     qint64 chunks = 0;
+    QElapsedTimer sinceYield;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* state = static_cast<FetchState*>(user);
     const size_t total = size * count;
+    if (state->text.size() + qsizetype(total) > kMaxBodyBytes)
+        return 0; // ends the transfer; the text read so far is returned
     for (size_t at = 0; at < total; at += kChunkBytes) {
         const size_t n = std::min(kChunkBytes, total - at);
         // One byte is one character in a single-byte code page, so decoding each
         // chunk on its own gives the same text as decoding the whole body.
         state->text += DecodeAnsi(QByteArrayView(data + at, qsizetype(n)));
-        if (state->chunks++ > 0 && QCoreApplication::instance())
+        if (state->chunks++ > 0 && QCoreApplication::instance() &&
+            (!state->sinceYield.isValid() || state->sinceYield.elapsed() >= kYieldSliceMs)) {
             QCoreApplication::processEvents();
+            state->sinceYield.start();
+        }
     }
     return total;
 }
@@ -116,7 +129,9 @@ QString GetUrlSource(QString& address)
     InitCurlOnce();
     CURL* curl = curl_easy_init();
 
-    if (!ContainsNoCase(address, QStringLiteral("http://")))
+    // Only an address without any scheme gets one; "https://x" stays as it is.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!scheme.match(address).hasMatch())
         address.prepend(QStringLiteral("http://"));
 
     if (!curl)

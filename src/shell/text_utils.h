@@ -31,5 +31,8 @@ inline qint32 SaturatingAdd(qint32 value, qint32 add)
     return qint32(sum);
 }
 
+// Blanks (spaces only) removed from both ends, as typed and extracted texts are trimmed.
+QString TrimBlanks(const QString& text);
+
 // True when the text is empty or a single blank (the program's test of an unfilled field).
 inline bool IsBlankField(const QString& text) { return text.isEmpty() || text == QLatin1String(" "); }

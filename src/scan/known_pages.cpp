@@ -1,0 +1,159 @@
+#include "scan/known_pages.h"
+
+#include "scan/link_tests.h"
+#include "shell/list_items.h"
+
+// ---------------------------------------------------------------------------
+
+void SubstringIndex::insert(quint64 id, const QString& text)
+{
+    if (m_texts.contains(id))
+        erase(id);
+    const QString folded = text.toCaseFolded();
+    m_texts.insert(id, folded);
+    QSet<quint64> seen;
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
+        const quint64 key = Key(folded.constData() + i);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        m_postings[key].append(id);
+        ++m_livePostings;
+    }
+}
+
+void SubstringIndex::erase(quint64 id)
+{
+    const auto it = m_texts.find(id);
+    if (it == m_texts.end())
+        return;
+    const qsizetype pieces = std::max<qsizetype>(0, it->size() - 2);
+    m_texts.erase(it);
+    // Postings are dropped lazily: a lookup skips ids that are gone.
+    m_livePostings -= pieces;
+    m_deadPostings += pieces;
+    if (m_deadPostings > 100000 && m_deadPostings > m_livePostings)
+        compact();
+}
+
+void SubstringIndex::clear()
+{
+    m_texts.clear();
+    m_postings.clear();
+    m_livePostings = m_deadPostings = 0;
+}
+
+void SubstringIndex::compact()
+{
+    const QHash<quint64, QString> texts = m_texts;
+    clear();
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        insert(it.key(), it.value());
+}
+
+bool SubstringIndex::anyContains(const QString& text, const std::function<bool(quint64)>& accept) const
+{
+    const QString folded = text.toCaseFolded();
+    auto matches = [&](quint64 id) {
+        if (accept && !accept(id))
+            return false;
+        const auto it = m_texts.find(id);
+        return it != m_texts.end() && it->contains(folded);
+    };
+    if (folded.size() < 3) {
+        for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
+            if (matches(it.key()))
+                return true;
+        return false;
+    }
+    const QVector<quint64>* rarest = nullptr;
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
+        const auto it = m_postings.find(Key(folded.constData() + i));
+        if (it == m_postings.end())
+            return false; // a piece no stored text has
+        if (!rarest || it->size() < rarest->size())
+            rarest = &*it;
+    }
+    for (const quint64 id : *rarest)
+        if (matches(id))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+KnownPages::KnownPages(const ListItems& List1, const ListItems& List2, QObject* parent)
+    : QObject(parent), m_sites(List1), m_queue(List2)
+{
+    const auto sitesChanged = [this] { m_sitesDirty = true; };
+    connect(&m_sites, &QAbstractItemModel::rowsInserted, this, sitesChanged);
+    connect(&m_sites, &QAbstractItemModel::rowsRemoved, this, sitesChanged);
+    connect(&m_sites, &QAbstractItemModel::modelReset, this, sitesChanged);
+    connect(&m_sites, &QAbstractItemModel::dataChanged, this, sitesChanged);
+
+    connect(&m_queue, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { QueueInserted(first, last); });
+    connect(&m_queue, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { QueueRemoved(first, last); });
+    connect(&m_queue, &QAbstractItemModel::modelReset, this, &KnownPages::QueueReset);
+    connect(&m_queue, &QAbstractItemModel::layoutChanged, this, &KnownPages::QueueReset);
+    connect(&m_queue, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { QueueChanged(from.row(), to.row()); });
+    QueueReset();
+}
+
+void KnownPages::QueueInserted(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const quint64 id = m_nextId++;
+        m_queueIds.insert(row, id);
+        m_queueIndex.insert(id, m_queue.text(row + 1));
+    }
+}
+
+void KnownPages::QueueRemoved(int first, int last)
+{
+    for (int row = last; row >= first && row < m_queueIds.size(); --row) {
+        m_queueIndex.erase(m_queueIds[row]);
+        m_queueIds.remove(row);
+    }
+}
+
+void KnownPages::QueueReset()
+{
+    m_queueIndex.clear();
+    m_queueIds.clear();
+    QueueInserted(0, m_queue.count() - 1);
+}
+
+void KnownPages::QueueChanged(int first, int last)
+{
+    for (int row = first; row <= last && row < m_queueIds.size(); ++row)
+        m_queueIndex.insert(m_queueIds[row], m_queue.text(row + 1));
+}
+
+void KnownPages::SetHistory(qint32 index, const QString& page)
+{
+    m_history.insert(quint64(index), page);
+}
+
+bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
+{
+    link = KnownUrlForm(link);
+    if (link.isEmpty())
+        return true; // every text contains the empty text
+
+    if (m_sitesDirty) {
+        m_siteForms.clear();
+        for (int row = 1; row <= m_sites.count(); ++row)
+            m_siteForms.insert(SiteCompareForm(m_sites.text(row)));
+        m_sitesDirty = false;
+    }
+    if (m_siteForms.contains(SiteCompareForm(link)))
+        return true;
+    if (m_queueIndex.anyContains(link))
+        return true;
+    if (lPagesFound >= kPageHistorySize)
+        return true;
+    return m_history.anyContains(link, [lPagesFound](quint64 id) { return id <= quint64(qMax(0, lPagesFound)); });
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Answers "is this link already known?" (a listed site, part of a queued page, part
+// of a page in the history) exactly as the plain scan of every entry would, without
+// scanning every entry: big sites queue tens of thousands of pages.
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class ListItems;
+
+// Which stored texts contain a given text, ignoring case. Texts are found through
+// their three-character pieces; only the entries holding the query's rarest piece
+// are compared in full.
+class SubstringIndex {
+public:
+    void insert(quint64 id, const QString& text);
+    void erase(quint64 id);
+    void clear();
+    bool anyContains(const QString& text, const std::function<bool(quint64)>& accept = {}) const;
+    int size() const { return int(m_texts.size()); }
+
+private:
+    static quint64 Key(const QChar* c)
+    {
+        return (quint64(c[0].unicode()) << 32) | (quint64(c[1].unicode()) << 16) | c[2].unicode();
+    }
+    void compact();
+
+    QHash<quint64, QString> m_texts; // case-folded
+    QHash<quint64, QVector<quint64>> m_postings;
+    qint64 m_livePostings = 0;
+    qint64 m_deadPostings = 0;
+};
+
+class KnownPages : public QObject {
+    Q_OBJECT
+public:
+    KnownPages(const ListItems& List1, const ListItems& List2, QObject* parent = nullptr);
+
+    // Mirrors a write of the page history.
+    void SetHistory(qint32 index, const QString& page);
+    // The page history, as far as the current site has filled it, is entries 0 to
+    // lPagesFound; once that passes the last entry every link counts as known.
+    bool IsKnownUrl(QString& link, qint32 lPagesFound);
+
+private:
+    void QueueInserted(int first, int last);
+    void QueueRemoved(int first, int last);
+    void QueueReset();
+    void QueueChanged(int first, int last);
+
+    const ListItems& m_sites;
+    const ListItems& m_queue;
+    QSet<QString> m_siteForms;
+    bool m_sitesDirty = true;
+    SubstringIndex m_queueIndex;
+    QVector<quint64> m_queueIds; // id of each queue row, in row order
+    quint64 m_nextId = 1;
+    SubstringIndex m_history;    // id = history index
+};

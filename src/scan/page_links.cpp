@@ -1,0 +1,277 @@
+// What happens to a page once it has arrived: hints about the site, the page files,
+// and reading its links.
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "scan/link_resolution.h"
+#include "scan/link_tests.h"
+#include "scan/scan_engine.h"
+#include "scan/web_fetch.h"
+#include "shell/list_items.h"
+#include "shell/services.h"
+#include "shell/statistics.h"
+#include "shell/text_utils.h"
+
+namespace {
+
+void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Links ending so lead to no page (compared with case, as listed).
+const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif",
+                                       ".bmp", ".mov", ".rm",   ".mp3", ".wav", ".ra",  ".pdf",  ".css",
+                                       ".exe", ".sit", ".zip",  ".msi", ".ppt", ".doc", ".xls",  ".ico"};
+
+const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
+                                        "<title>Object moved</title>"};
+
+// Writes a scratch page file; the scan goes on whether or not it could.
+void WriteScratch(const QString& name, const QString& text)
+{
+    const QString path = AppPath() + QLatin1Char('/') + name;
+    if (FileExists(path))
+        QFile::remove(path);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(EncodeAnsi(text + kCrLf));
+}
+
+// The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
+QStringList PageLines(const QString& page)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = page.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (page[i] != QLatin1Char('\r'))
+            continue;
+        lines << page.mid(start, i - start);
+        if (i + 1 < n && page[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << page.mid(start);
+    return lines;
+}
+
+bool IsRedirectMarker(const QString& line)
+{
+    for (const char* marker : kRedirectMarkers)
+        if (ContainsNoCase(line, QLatin1String(marker)))
+            return true;
+    return false;
+}
+
+QString CutBefore(const QString& text, QChar c)
+{
+    const qsizetype at = text.indexOf(c);
+    return at >= 0 ? text.left(at) : text;
+}
+
+} // namespace
+
+void ScanEngine::EmulateWinsockClose(QString& page, int index)
+{
+    if (!bScanning)
+        return;
+    host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
+    QString copy = page;
+    SavePage(copy, index);
+}
+
+void ScanEngine::SavePage(QString& page, int index)
+{
+    CloseSocket();
+    if (!bScanning)
+        return;
+    const quint64 serial = siteSerial;
+
+    const QString domain = host.txtDomainText();
+    if (!domain.isEmpty() && ContainsNoCase(page, domain)) {
+        bRedirect = true;
+        strNote = QStringLiteral("Possible Redirected URL");
+        strRedirectPage = strCurUrl;
+    }
+    if (ContainsNoCase(page, QStringLiteral("You are seeing this text because")))
+        strNote = QStringLiteral("Source Protected");
+    if (ContainsNoCase(page, QStringLiteral("<?php")))
+        strNote = QStringLiteral("Server Script Error");
+
+    for (int blanks = 8; blanks >= 1; --blanks)
+        page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
+                             QStringLiteral("href="));
+    page = ReplaceNoCase(page, QStringLiteral("href="), kCrLf + QStringLiteral("href="));
+
+    host.SetStatusText(2, QStringLiteral("Saving to HTML"));
+    const QString pageFile = QStringLiteral("html%1.txt").arg(index);
+    const QString flatFile = QStringLiteral("html2%1.txt").arg(index);
+
+    WriteScratch(pageFile, QString());
+    Yield();
+    if (Abandoned(serial))
+        return;
+    WriteScratch(pageFile, page);
+    Yield();
+    if (Abandoned(serial))
+        return;
+    WriteScratch(flatFile, QString());
+    Yield();
+    if (Abandoned(serial))
+        return;
+
+    // Links are read from the page in memory; the files are scratch copies only.
+    const QString lines = page;
+    page.remove(kCrLf);
+    page.remove(QLatin1Char('\r'));
+    page.remove(QLatin1Char('\n'));
+    WriteScratch(flatFile, page);
+
+    GetLinks(lines, index);
+}
+
+void ScanEngine::GetLinks(const QString& pageText, int index)
+{
+    if (!bScanning)
+        return;
+    const quint64 serial = siteSerial;
+
+    host.SetStatusText(2, QStringLiteral("Getting Links"));
+    Yield();
+
+    const QStringList lines = PageLines(pageText + kCrLf);
+    bool abandoned = Abandoned(serial);
+    for (qsizetype i = 0; i < lines.size() && !abandoned; ++i) {
+        Yield();
+        if ((abandoned = Abandoned(serial)))
+            break;
+        const QString& line = lines[i];
+        if (!bEmulate && IsRedirectMarker(line)) {
+            FollowRedirect(lines, i, serial);
+            return;
+        }
+        abandoned = !LinkFromLine(line, serial);
+    }
+
+    host.SetStatusText(2, QString());
+    bEmulate = false;
+    if (abandoned || Abandoned(serial))
+        return;
+    if (host.chkRedirect() == 1 && bRedirect && !bLinkFound)
+        cmdNextSearch_Click();
+    else
+        FetchNextPage(index);
+}
+
+void ScanEngine::FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial)
+{
+    QString target;
+    for (qsizetype i = markerLine; i < lines.size(); ++i) {
+        if (!ContainsNoCase(lines[i], QStringLiteral("href=")))
+            continue;
+        target = CutBefore(lines[i], QLatin1Char(' '));
+        target = CutBefore(target, QLatin1Char('<'));
+        target = CutBefore(target, QLatin1Char('>'));
+        for (const char* gone : {"href=", ">here</a></body", "\"", "'", " "})
+            target = ReplaceNoCase(target, QLatin1String(gone), {});
+        break;
+    }
+    if (target.isEmpty())
+        target = strCurUrl;
+
+    QString fetched = GetUrlSource(target);
+    // The fetch let other events run: the scan may have stopped or moved on.
+    if (Abandoned(serial)) {
+        host.SetStatusText(2, QString());
+        return;
+    }
+    bEmulate = true;
+    SavePage(fetched, 0);
+}
+
+bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
+{
+    const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return true;
+    QString working = line.mid(at);
+    working = ReplaceNoCase(working, QStringLiteral("href=\""), QStringLiteral("href="));
+    working = ReplaceNoCase(working, QStringLiteral("href='"), QStringLiteral("href="));
+
+    // The value ends at the first quote or ">" among all but the last character.
+    const qsizetype searched = working.size() - 1;
+    qsizetype end = -1;
+    for (qsizetype k = 0; k < searched; ++k) {
+        const QChar c = working[k];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
+            end = k;
+            break;
+        }
+        // Long values: let clicks and timers in now and then while searching.
+        if (k % 512 == 511) {
+            Yield();
+            if (Abandoned(serial))
+                return false;
+        }
+    }
+    Yield();
+    if (Abandoned(serial))
+        return false;
+    QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
+
+    link = ReplaceNoCase(link, QStringLiteral("href="), {});
+    link = TrimBlanks(link);
+    const qsizetype blank = link.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        link = link.left(blank);
+
+    if (link.size() < 6)
+        return true;
+    for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
+        if (ContainsNoCase(link, QLatin1String(word)))
+            return true;
+    for (const char* ending : kSkippedEndings)
+        if (link.endsWith(QLatin1String(ending), Qt::CaseSensitive))
+            return true;
+
+    ResolveLink(link, strHost, strCurDir);
+
+    if (!known.IsKnownUrl(link, lPagesFound) && IsInternalLink(link, List1, strCurDir)) {
+        lPagesFound = SaturatingAdd(lPagesFound, 1);
+        stats.CountStat(ScanStatistics::PageFound);
+        List2.add(link);
+        if (lPagesFound >= 0 && lPagesFound < kHistorySize) {
+            strPages[lPagesFound] = link;
+            known.SetHistory(lPagesFound, link);
+        }
+    }
+
+    if (IsLinkingUrl(strCurUrl, siteRowUrls))
+        return true;
+    QString status;
+    const QString domain = host.txtDomainText();
+    if (IsDirectLink(link, domain)) {
+        status = QStringLiteral("Direct Link");
+    } else {
+        QString hostOfLink = link;
+        if (!IsDomainLink(hostOfLink, domain))
+            return true;
+        status = QStringLiteral("Domain Link");
+    }
+
+    lFoundCount = SaturatingAdd(lFoundCount, 1);
+    iLinksFound = SaturatingAdd(iLinksFound, 1);
+    lLinkNo = SaturatingAdd(lLinkNo, 1);
+    AddResultRow(status, ThreeDigits(lLinkNo), strCurUrl, kIconLink, kColorBlue);
+    siteRowUrls.append(strCurUrl);
+    bLinkFound = true;
+    if (host.chkAudioEmail() == 1)
+        host.PlaySoundFile(AppPath() + QStringLiteral("/sounds/foundemail.wav"));
+    stats.CountStat(ScanStatistics::LinkFound);
+    lPagesFound = SaturatingAdd(lPagesFound, 1);
+    host.SetStatusText(3, QStringLiteral("Found %1 links").arg(lFoundCount));
+    Yield();
+    return !Abandoned(serial);
+}

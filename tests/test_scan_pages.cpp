@@ -1,0 +1,496 @@
+// One page at a time: the request on the wire, the status check, the watchdogs,
+// page saving and its hints, link extraction, queueing and result rows, redirect
+// pages, and Next/Stop arriving while a page is being read.
+
+#include <QtTest>
+
+#include <QTcpServer>
+
+#include "scan/known_pages.h"
+#include "scan/link_tests.h"
+#include "scan/net_endpoint.h"
+#include "support/scan_rig.h"
+
+namespace {
+
+const QString kDomain = QStringLiteral("mysite.example");
+
+QStringList Rows(const ListItems& list)
+{
+    QStringList rows;
+    for (int r = 1; r <= list.count(); ++r) {
+        QStringList cells{list.text(r)};
+        for (int c = 1; c < list.columnCount(); ++c)
+            cells << list.subItem(r, c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+QByteArray Page(const QByteArray& body) { return "<html><body>\r\n" + body + "\r\n</body></html>"; }
+
+} // namespace
+
+class TestScanPages : public QObject {
+    Q_OBJECT
+    HttpFixture fixture;
+    QTemporaryDir programFolder;
+
+    // Runs a one-site scan that reads only the site's own page and returns what the
+    // queue held when the page's links had been read.
+    QStringList QueueAfterFirstPage(Rig& rig, const QString& site)
+    {
+        QStringList queued;
+        bool captured = false;
+        rig.host.maxPages = 1;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text.isEmpty() && !captured && rig.engine.bScanning) {
+                captured = true;
+                for (int r = 1; r <= rig.List2.count(); ++r)
+                    queued << rig.List2.text(r);
+            }
+        };
+        rig.addSite(site);
+        rig.engine.Command1_Click();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000); }();
+        rig.host.onStatus = nullptr;
+        return queued;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The redirect fetch blocks the thread: the server must answer from its own.
+        QVERIFY(fixture.startInThread());
+        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        SetAppPathForTests(programFolder.path());
+    }
+    void init()
+    {
+        fixture.clearSites();
+        fixture.clearLog();
+    }
+    void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
+
+    void requestOnTheWire_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("curUrl");
+        QTest::addColumn<QString>("curDir");
+        QTest::newRow("upper-case scheme") << "HTTP://site.example/a/b.html" << QByteArray("/a/b.html")
+                                           << "site.example/a/b.html" << "site.example/a/";
+        QTest::newRow("trailing slash dropped") << "site.example/dir/" << QByteArray("/dir") << "site.example/dir"
+                                                << "site.example/dir/";
+        QTest::newRow("bare host") << "site.example" << QByteArray("/") << "site.example" << "site.example/";
+        QTest::newRow("http:// inside the query goes") << "site.example/list.php?p=2&u=http://x.example"
+                                                       << QByteArray("/list.php?p=2&u=x.example")
+                                                       << "site.example/list.php?p=2&u=x.example"
+                                                       << "site.example/";
+        QTest::newRow("path repeating the host keeps it") << "site.example/site.example/a.html"
+                                                          << QByteArray("/site.example/a.html")
+                                                          << "site.example/site.example/a.html"
+                                                          << "site.example/site.example/";
+        QTest::newRow("blank escaped") << "site.example/a b.html" << QByteArray("/a%20b.html")
+                                       << "site.example/a b.html" << "site.example/";
+        QTest::newRow("no header smuggled in") << "site.example/a\r\nX-Evil: 1\r\n.html"
+                                               << QByteArray("/a%0D%0AX-Evil:%201%0D%0A.html")
+                                               << "site.example/a\r\nX-Evil: 1\r\n.html" << "site.example/";
+    }
+    void requestOnTheWire()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, target);
+        QFETCH(QString, curUrl);
+        QFETCH(QString, curDir);
+        Rig rig;
+        rig.addSite(address);
+        fixture.setBehaviour(QStringLiteral("site.example"), QString::fromLatin1(target), {0, true});
+        rig.engine.Command1_Click();
+        QVERIFY(fixture.waitForRequests(1));
+        QCOMPARE(fixture.requests().value(0), "GET " + target +
+                                                  " HTTP/1.1\r\nHost: site.example\r\nConnection: close\r\n"
+                                                  "Accept: */*\r\n\r\n");
+        QCOMPARE(rig.engine.strCurUrl, curUrl);
+        QCOMPARE(rig.engine.strCurDir, curDir);
+        QCOMPARE(rig.host.panels[0], "Downloading: site.example" + QString::fromLatin1(target).replace("%20", " ")
+                                         .replace("%0D%0A", "\r\n").replace("%201", " 1"));
+        rig.engine.cmdStop_Click();
+    }
+
+    void statusCheck_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("row"); // empty: none
+        QTest::newRow("404") << "HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\n" << "404 Not found";
+        QTest::newRow("402 without blank") << "HTTP/1.1 402 Payment Required\r\n\r\n" << "402 PaymentRequired";
+        QTest::newRow("500") << "HTTP/1.0 500 Whatever\r\n\r\n" << "500 Internal Error";
+        QTest::newRow("505") << "HTTP/1.1 505 x\r\n\r\n" << "505 HTTP Not Version";
+        QTest::newRow("200") << "HTTP/1.1 200 OK\r\n\r\n" << "";
+        QTest::newRow("301") << "HTTP/1.1 301 Moved Permanently\r\n\r\n" << "";
+        QTest::newRow("302") << "HTTP/1.1 302 Found\r\n\r\n" << "";
+        QTest::newRow("416 not in the table") << "HTTP/1.1 416 Range\r\n\r\n" << "";
+        QTest::newRow("no reason phrase") << "HTTP/1.1 404\r\nServer: x\r\n\r\n" << "";
+        QTest::newRow("no blank at all") << "garbage" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void statusCheck()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, row);
+        Rig rig;
+        rig.engine.CheckHttpStatus(header, QStringLiteral("h.example/p.html"));
+        if (row.isEmpty()) {
+            QCOMPARE(rig.lstErr.count(), 0);
+            QVERIFY(rig.engine.strNote.isEmpty());
+            QCOMPARE(rig.stats.lStatPagesScanned, 0);
+        } else {
+            QCOMPARE(Rows(rig.lstErr), QStringList{row + "|h.example/p.html"});
+            QCOMPARE(rig.engine.strNote, row);
+            QCOMPARE(rig.stats.lStatPagesScanned, 1);
+        }
+    }
+
+    void refusedConnectionTimesOut()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 deadPort = closed.serverPort();
+        closed.close();
+        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), deadPort);
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("1");
+        rig.addSite(QStringLiteral("refused.example/x.html"));
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        QCOMPARE(Rows(rig.lstErr), QStringList{"Timeout|refused.example"});
+        QCOMPARE(rig.host.panels[3], QString()); // Stop empties it
+        QCOMPARE(rig.stats.lStatPagesScanned, 1); // never connected: the timeout alone counts
+    }
+
+    void slowPageEndsAtTheLimitWithoutRow()
+    {
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("2");
+        rig.addSite(QStringLiteral("slow.example"));
+        HttpFixture::Behaviour trickle;
+        trickle.endless = true;
+        trickle.trickleMs = 300;
+        trickle.chunkSize = 1;
+        fixture.setBehaviour(QStringLiteral("slow.example"), QStringLiteral("/"), trickle);
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(rig.lstErr.count(), 0);
+        QCOMPARE(Rows(rig.List3), QStringList{"slow.example|None Found|000|slow.example"});
+    }
+
+    void linksAreFilteredAndQueued()
+    {
+        Rig rig;
+        const QByteArray body =
+            "<a href=\"page2.html\">two</a>\r\n"
+            "<a href='dir/three.html'>three</a> <a HREF=\"/top.html\">top</a>\r\n"
+            "<img src=x><a href=\"photo.jpg\">no</a><a href=\"PHOTO.JPG\">yes</a>\r\n"
+            "<a href=\"doc.Pdf\">yes</a><a href=\"doc.pdf\">no</a>\r\n"
+            "<a href=\"index.html#top\">no</a><a href=\"javascript:go()\">no</a>\r\n"
+            "<a href=\"mailto:a@b.example\">no</a><a href=\"a.htm\">short</a>\r\n"
+            "<a href=\"http://other.example/x.html\">outside</a>\r\n"
+            "<a href=\"page2.html\">again</a>\r\n"
+            "<a href=\"../up.html\">up</a>\r\n";
+        fixture.setPage(QStringLiteral("site.example"), QStringLiteral("/dir0/index.html"), Page(body));
+        const QStringList queued = QueueAfterFirstPage(rig, QStringLiteral("site.example/dir0/index.html"));
+        QCOMPARE(queued, (QStringList{"site.example/dir0/page2.html", "site.example/dir0/dir/three.html",
+                                      "site.example/dir0/PHOTO.JPG", "site.example/dir0/doc.Pdf"}));
+        // Pages found counts the queued pages; the counter of this scan shows it.
+        QCOMPARE(rig.stats.lStatPagesFound, 4);
+    }
+
+    void hrefSpacingAndPageFiles()
+    {
+        Rig rig;
+        const QByteArray body = "x HREF=   \"spaced.html\">a</a> y href =\"gap.html\" z href=\t\"tab.html\"";
+        fixture.setPage(QStringLiteral("site.example"), QStringLiteral("/"), body);
+        const QStringList queued = QueueAfterFirstPage(rig, QStringLiteral("site.example"));
+        QCOMPARE(queued, QStringList{"site.example/spaced.html"});
+        QFile pageFile(programFolder.filePath(QStringLiteral("html0.txt")));
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        QCOMPARE(pageFile.readAll(),
+                 QByteArray("x \r\nhref=\"spaced.html\">a</a> y href =\"gap.html\" z \r\nhref=\t\"tab.html\"\r\n"));
+        QFile flatFile(programFolder.filePath(QStringLiteral("html20.txt")));
+        QVERIFY(flatFile.open(QIODevice::ReadOnly));
+        QCOMPARE(flatFile.readAll(),
+                 QByteArray("x href=\"spaced.html\">a</a> y href =\"gap.html\" z href=\t\"tab.html\"\r\n"));
+    }
+
+    void fortyBlanksKeepFour()
+    {
+        Rig rig;
+        QString page = QStringLiteral("a href=") + QString(40, ' ') + QStringLiteral("x");
+        // Only the text matters here, not the scan: stop before the links are read.
+        rig.engine.bScanning = true;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Saving to HTML"))
+                rig.engine.bScanning = false;
+        };
+        rig.engine.SavePage(page, 0);
+        QCOMPARE(page, QStringLiteral("a \r\nhref=") + QString(4, ' ') + QStringLiteral("x"));
+    }
+
+    void directAndDomainRows()
+    {
+        Rig rig;
+        rig.host.domain = QStringLiteral("mysite.example/links.html");
+        rig.host.auto2 = 0;
+        rig.addSite(QStringLiteral("partner.example"), QStringLiteral("3"));
+        fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/"),
+                        Page("<a href=\"http://mysite.example/links.html\">1</a>\r\n"
+                             "<a href=\"http://mysite.example/links.html\">again</a>\r\n"
+                             "<a href=\"p2.html\">next</a>"));
+        fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/p2.html"),
+                        Page("<a href=\"http://mysite.example/about.html\">domain</a>"));
+        QStringList found;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 3 && text.startsWith(QLatin1String("Found")))
+                found << text;
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(Rows(rig.List3), (QStringList{"partner.example|Direct Link|001|partner.example",
+                                               "partner.example|Domain Link|002|partner.example/p2.html",
+                                               "partner.example|Missing 001|000|partner.example/p2.html"}));
+        QCOMPARE(rig.List3.foreColor(1), kColorBlue);
+        QCOMPARE(rig.List3.smallIcon(2), kIconLink);
+        QCOMPARE(found, (QStringList{"Found 1 links", "Found 2 links"}));
+        QCOMPARE(rig.stats.lStatLinksFound, 2);
+        QCOMPARE(rig.host.sounds.count(QStringLiteral("foundemail.wav")), 2);
+    }
+
+    void siteListedTwiceGetsRowsBothTimes()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("blob.example"));
+        rig.addSite(QStringLiteral("b.example"));
+        rig.addSite(QStringLiteral("blob.example"));
+        const QByteArray linking = Page("<a href=\"http://mysite.example/\">me</a>");
+        fixture.setPage(QStringLiteral("blob.example"), QStringLiteral("/"), linking);
+        fixture.setPage(QStringLiteral("b.example"), QStringLiteral("/"), linking);
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(Rows(rig.List3), (QStringList{"blob.example|Direct Link|001|blob.example",
+                                               "b.example|Direct Link|001|b.example",
+                                               "blob.example|Direct Link|001|blob.example"}));
+    }
+
+    void emptyDomainDuringScanMatchesNothing()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("partner.example"));
+        fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/"),
+                        Page("<a href=\"http://anything.example/\">x</a>"));
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Saving to HTML"))
+                rig.host.domain.clear(); // the user empties the box mid-scan
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(Rows(rig.List3), QStringList{"partner.example|None Found|000|partner.example"});
+    }
+
+    void hintsAndNotes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("mentions the domain") << QByteArray("see mysite.example for more")
+                                             << "p.example|None Found (Possible Redirected URL)|000|p.example";
+        QTest::newRow("protected") << QByteArray("You are seeing this text because")
+                                   << "p.example|None Found (Source Protected)|000|p.example";
+        QTest::newRow("both: the last wins") << QByteArray("You are seeing this text because <?php echo")
+                                             << "p.example|None Found (Server Script Error)|000|p.example";
+    }
+    void hintsAndNotes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, row);
+        Rig rig;
+        rig.addSite(QStringLiteral("p.example"));
+        fixture.setPage(QStringLiteral("p.example"), QStringLiteral("/"), body);
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(Rows(rig.List3), QStringList{row});
+    }
+
+    void redirectRuleEndsSiteAfterMention()
+    {
+        Rig rig;
+        rig.host.redirect = 1;
+        rig.addSite(QStringLiteral("r.example"));
+        fixture.setPage(QStringLiteral("r.example"), QStringLiteral("/"),
+                        Page("go.php?to=mysite.example <a href=\"more.html\">m</a>"));
+        fixture.setPage(QStringLiteral("r.example"), QStringLiteral("/more.html"), Page("x"));
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(fixture.requestCount(), 1); // the queued page is never fetched
+        QCOMPARE(Rows(rig.List3), QStringList{"r.example|Redirect Link|001|r.example"});
+        QCOMPARE(rig.stats.lStatLinksFound, 1);
+    }
+
+    void redirectPageIsFollowedOnce()
+    {
+        Rig rig;
+        rig.host.auto2 = 0;
+        rig.addSite(QStringLiteral("old.example/start.html"), QStringLiteral("2"));
+        fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/start.html"),
+                        "<a href=\"before.html\">b</a>\r\n<html><head><title>Object moved</title></head>"
+                        "<body><h2>Object moved to <a href=\"http://new.example/landing.html\">here</a>.</h2>"
+                        "<a href=\"after.html\">never read</a></body></html>");
+        fixture.setPage(QStringLiteral("new.example"), QStringLiteral("/landing.html"),
+                        "<title>Object moved</title><a href=\"http://mysite.example/\">me</a>"
+                        "<a href=\"inner.html\">in</a>");
+        fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/before.html"), Page("x"));
+        fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/inner.html"), Page("x"));
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        // The target's links count as the redirecting page's: resolved against it,
+        // and its row carries the redirecting page's address.
+        QCOMPARE(fixture.requestLines(), (QStringList{"GET /start.html HTTP/1.1", "GET /landing.html HTTP/1.1",
+                                                      "GET /before.html HTTP/1.1", "GET /inner.html HTTP/1.1"}));
+        QCOMPARE(Rows(rig.List3), (QStringList{"old.example/start.html|Direct Link|001|old.example/start.html",
+                                               "old.example/start.html|Missing 001|000|old.example/inner.html"}));
+        QVERIFY(!rig.engine.bEmulate);
+    }
+
+    void redirectWithoutTargetRefetchesThePage()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("loop.example/p.html"));
+        fixture.setPage(QStringLiteral("loop.example"), QStringLiteral("/p.html"), "HTTP 302 Found, no link");
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(fixture.requestLines(), (QStringList{"GET /p.html HTTP/1.1", "GET /p.html HTTP/1.1"}));
+        QCOMPARE(Rows(rig.List3), QStringList{"loop.example/p.html|None Found|000|loop.example/p.html"});
+    }
+
+    void stopWhileReadingLinks()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("one.example"));
+        rig.addSite(QStringLiteral("two.example"));
+        fixture.setPage(QStringLiteral("one.example"), QStringLiteral("/"),
+                        Page("<a href=\"a.html\">a</a>\r\n<a href=\"http://mysite.example/\">me</a>"));
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Getting Links"))
+                QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdStop_Click(); });
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTest::qWait(200);
+        QCOMPARE(rig.List3.count(), 0);   // the page's link row was never written
+        QCOMPARE(rig.List2.count(), 0);   // nor its page queued
+        QCOMPARE(fixture.requestCount(), 1);
+        QVERIFY(!rig.engine.WatchdogsArmed());
+        QCOMPARE(rig.host.reports, 1);
+    }
+
+    void stopRightAfterALinkRow()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("one.example"));
+        fixture.setPage(QStringLiteral("one.example"), QStringLiteral("/"),
+                        Page("<a href=\"http://mysite.example/\">me</a>\r\n<a href=\"a.html\">a</a>\r\n"
+                             "<a href=\"b.html\">b</a>"));
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 3 && text == QLatin1String("Found 1 links"))
+                QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdStop_Click(); });
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTest::qWait(100);
+        QCOMPARE(Rows(rig.List3), QStringList{"one.example|Direct Link|001|one.example"});
+        QCOMPARE(rig.List2.count(), 0); // the lines after the row were never read
+        QCOMPARE(fixture.requestCount(), 1);
+    }
+
+    void nextWhileReadingLinks()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("one.example"));
+        rig.addSite(QStringLiteral("two.example"));
+        fixture.setPage(QStringLiteral("one.example"), QStringLiteral("/"),
+                        Page("<a href=\"a.html\">a</a>\r\n<a href=\"http://mysite.example/\">me</a>"));
+        fixture.setPage(QStringLiteral("two.example"), QStringLiteral("/"),
+                        Page("<a href=\"http://mysite.example/\">me</a>"));
+        bool pressed = false;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Getting Links") && !pressed) {
+                pressed = true;
+                QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdNextSearch_Click(); });
+            }
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        // The page mentioned the domain before Next came: only that hint survives.
+        QCOMPARE(Rows(rig.List3), (QStringList{"one.example|None Found (Possible Redirected URL)|000|one.example",
+                                               "two.example|Direct Link|001|two.example"}));
+        QCOMPARE(HostsRequested(fixture), (QStringList{"one.example", "two.example"}));
+    }
+
+    // The index behind the known-page test answers exactly as the plain scan of
+    // every entry does.
+    void knownPagesMatchesPlainScan()
+    {
+        ListItems sites, queue;
+        KnownPages known(sites, queue);
+        QVector<QString> history(kPageHistorySize);
+        QRandomGenerator rng(1234);
+        const QStringList parts{"a", "b", "dir", "x.html", "www.", "A", "p", "/", ".", "Dir"};
+        auto randomText = [&] {
+            QString t = QStringLiteral("h.example/");
+            const int n = int(rng.bounded(1, 5));
+            for (int i = 0; i < n; ++i)
+                t += parts[int(rng.bounded(parts.size()))];
+            return t;
+        };
+        qint32 top = 0;
+        for (int step = 0; step < 3000; ++step) {
+            switch (rng.bounded(8)) {
+            case 0:
+                sites.add(randomText());
+                break;
+            case 1:
+                queue.add(randomText());
+                break;
+            case 2:
+                if (queue.count())
+                    queue.remove(1);
+                break;
+            case 3: {
+                ++top;
+                const QString page = randomText();
+                history[top] = page;
+                known.SetHistory(top, page);
+                break;
+            }
+            case 4:
+                if (rng.bounded(20) == 0)
+                    top = 0; // a new site starts over; older entries stay
+                break;
+            default: {
+                QString a = randomText().mid(int(rng.bounded(4)));
+                if (rng.bounded(3) == 0)
+                    a = a.toUpper();
+                QString b = a;
+                const bool plain = IsKnownUrl(a, sites, queue, history, top);
+                const bool fast = known.IsKnownUrl(b, top);
+                QVERIFY2(plain == fast, qPrintable(b));
+                QCOMPARE(b, a);
+            }
+            }
+        }
+        QString beyond = QStringLiteral("never.example/x");
+        QVERIFY(known.IsKnownUrl(beyond, kPageHistorySize));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanPages)
+#include "test_scan_pages.moc"
