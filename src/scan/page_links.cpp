@@ -2,8 +2,10 @@
 // and reading its links.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
+#include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "scan/link_tests.h"
 #include "scan/scan_engine.h"
@@ -18,11 +20,7 @@ namespace {
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Links ending so lead to no page (compared with case, as listed).
-const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif",
-                                       ".bmp", ".mov", ".rm",   ".mp3", ".wav", ".ra",  ".pdf",  ".css",
-                                       ".exe", ".sit", ".zip",  ".msi", ".ppt", ".doc", ".xls",  ".ico"};
+constexpr qint64 kLineSliceMs = 10;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
@@ -143,10 +141,17 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
 
     const QStringList lines = PageLines(pageText + kCrLf);
     bool abandoned = Abandoned(serial);
+    // Clicks and timers get their turn between lines, a few times a second on a
+    // long page rather than at every line.
+    QElapsedTimer slice;
+    slice.start();
     for (qsizetype i = 0; i < lines.size() && !abandoned; ++i) {
-        Yield();
-        if ((abandoned = Abandoned(serial)))
-            break;
+        if (slice.elapsed() >= kLineSliceMs) {
+            Yield();
+            slice.restart();
+            if ((abandoned = Abandoned(serial)))
+                break;
+        }
         const QString& line = lines[i];
         if (!bEmulate && IsRedirectMarker(line)) {
             FollowRedirect(lines, i, serial);
@@ -193,49 +198,9 @@ void ScanEngine::FollowRedirect(const QStringList& lines, qsizetype markerLine, 
 
 bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
 {
-    const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
-    if (at < 0)
+    QString link = ExtractHrefLink(line);
+    if (link.isEmpty())
         return true;
-    QString working = line.mid(at);
-    working = ReplaceNoCase(working, QStringLiteral("href=\""), QStringLiteral("href="));
-    working = ReplaceNoCase(working, QStringLiteral("href='"), QStringLiteral("href="));
-
-    // The value ends at the first quote or ">" among all but the last character.
-    const qsizetype searched = working.size() - 1;
-    qsizetype end = -1;
-    for (qsizetype k = 0; k < searched; ++k) {
-        const QChar c = working[k];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-            end = k;
-            break;
-        }
-        // Long values: let clicks and timers in now and then while searching.
-        if (k % 512 == 511) {
-            Yield();
-            if (Abandoned(serial))
-                return false;
-        }
-    }
-    Yield();
-    if (Abandoned(serial))
-        return false;
-    QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
-
-    link = ReplaceNoCase(link, QStringLiteral("href="), {});
-    link = TrimBlanks(link);
-    const qsizetype blank = link.indexOf(QLatin1Char(' '));
-    if (blank >= 0)
-        link = link.left(blank);
-
-    if (link.size() < 6)
-        return true;
-    for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
-        if (ContainsNoCase(link, QLatin1String(word)))
-            return true;
-    for (const char* ending : kSkippedEndings)
-        if (link.endsWith(QLatin1String(ending), Qt::CaseSensitive))
-            return true;
-
     ResolveLink(link, strHost, strCurDir);
 
     if (!known.IsKnownUrl(link, lPagesFound) && IsInternalLink(link, List1, strCurDir)) {

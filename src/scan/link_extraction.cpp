@@ -1,0 +1,50 @@
+#include "scan/link_extraction.h"
+
+#include "shell/text_utils.h"
+
+namespace {
+
+// Links ending so lead to no page (compared with case, as listed).
+const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif",
+                                       ".bmp", ".mov", ".rm",   ".mp3", ".wav", ".ra",  ".pdf",  ".css",
+                                       ".exe", ".sit", ".zip",  ".msi", ".ppt", ".doc", ".xls",  ".ico"};
+
+} // namespace
+
+QString ExtractHrefLink(const QString& line)
+{
+    const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString working = line.mid(at);
+    working = ReplaceNoCase(working, QStringLiteral("href=\""), QStringLiteral("href="));
+    working = ReplaceNoCase(working, QStringLiteral("href='"), QStringLiteral("href="));
+
+    // The value ends at the first quote or ">" among all but the last character;
+    // without one, the last two characters go (the ending repairs of resolution
+    // complete ".ht", ".as" and ".ph").
+    qsizetype end = -1;
+    for (qsizetype k = 0; k + 1 < working.size(); ++k) {
+        const QChar c = working[k];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
+            end = k;
+            break;
+        }
+    }
+    QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
+
+    link = TrimBlanks(ReplaceNoCase(link, QStringLiteral("href="), {}));
+    const qsizetype blank = link.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        link.truncate(blank);
+
+    if (link.size() < 6)
+        return {};
+    for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
+        if (ContainsNoCase(link, QLatin1String(word)))
+            return {};
+    for (const char* ending : kSkippedEndings)
+        if (link.endsWith(QLatin1String(ending), Qt::CaseSensitive))
+            return {};
+    return link;
+}
