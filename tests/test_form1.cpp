@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QNetworkProxy>
+#include <memory>
 
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
@@ -14,6 +16,7 @@
 #include "shell/form2.h"
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
+#include "shell/web_browser.h"
 #include "shell/services.h"
 
 class TestForm1 : public QObject {
@@ -41,6 +44,9 @@ private slots:
         });
         SetAppPathForTests(programFolder.path());
         QVERIFY(fixture.start());
+        // The window's browsers load the product site: keep them on loopback.
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
         SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
     }
     void cleanupTestCase()
@@ -53,6 +59,7 @@ private slots:
     void addButtonAppendsRowAndClearsFields()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         fill(f, QStringLiteral("HTTP://Host-A/Links.html"), QString(), QStringLiteral("http://host-a/"),
              QStringLiteral("Host A"), QStringLiteral("About A"));
@@ -73,6 +80,7 @@ private slots:
     void addRefusesMissingWebsite()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         fill(f, QStringLiteral("https://"), QStringLiteral("4"));
         f.bSaved = true;
@@ -87,6 +95,7 @@ private slots:
     void enterInNumberFieldAdds()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         fill(f, QStringLiteral("host-b"), QStringLiteral("12"));
         f.Text2->setFocus();
@@ -103,6 +112,7 @@ private slots:
     void numberFieldCheck()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         QTest::keyClicks(f.Text2, QStringLiteral("x"));
         QCOMPARE(messages, QStringList{"You may only enter numbers in this field."});
@@ -121,6 +131,7 @@ private slots:
     void fieldHintGoesToStatusBar()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f) || true);
         f.Text3->setFocus();
@@ -132,6 +143,7 @@ private slots:
     void deleteGuards()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         for (const char* site : {"one.example", "two.example"}) {
             fill(f, QString::fromLatin1(site));
@@ -153,6 +165,7 @@ private slots:
     void popupOnRightButtonOnly()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         f.List1_MouseDown(1, 0, 5, 5);
         QVERIFY(!f.Popup1->isVisible());
@@ -165,6 +178,7 @@ private slots:
     void sortByHeader()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         for (const char* site : {"b.example", "c.example", "a.example"}) {
             fill(f, QString::fromLatin1(site));
@@ -180,6 +194,7 @@ private slots:
     void editOpensDialogAndWritesBack()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         f.cmdEdit_Click(); // nothing selected: nothing happens
         QVERIFY(!f.form2);
@@ -205,6 +220,7 @@ private slots:
     void editDialogFollowsItsRow()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         for (const char* site : {"one.example", "two.example"}) {
             fill(f, QString::fromLatin1(site));
@@ -223,6 +239,7 @@ private slots:
     void startRefusalThroughWindow()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         f.list3.add(QStringLiteral("old row"));
         QTest::mouseClick(f.Command1, Qt::LeftButton);
@@ -235,6 +252,7 @@ private slots:
     void scanThroughButtons()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         f.txtDomain->setText(QStringLiteral("http://www.mysite.example"));
         for (const char* site : {"silent.example", "two.example"}) {
@@ -243,6 +261,9 @@ private slots:
         }
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         fixture.setPage(QStringLiteral("two.example"), QStringLiteral("/"), "<html></html>");
+        // The Web tab's browser shares status panel 1: let its first page settle.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.WebBrowser1->Busy(), 10000);
+        QTest::qWait(200);
         f.bSaved = true;
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         QCOMPARE(f.txtDomain->text(), QStringLiteral("mysite.example"));
@@ -272,6 +293,7 @@ private slots:
     void addDuringScanEnablesNext()
     {
         Form1 f;
+        f.Form_Load();
         f.show();
         f.txtDomain->setText(QStringLiteral("mysite.example"));
         fill(f, QStringLiteral("silent.example"));

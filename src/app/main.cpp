@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral(LT_COMPANY_NAME));
 
     Form1 form;
-    form.setWindowTitle(QStringLiteral(LT_PRODUCT_NAME " by " LT_COMPANY_NAME));
+    form.Form_Load();
     form.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -9,37 +10,57 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 
 #include "shell/form2.h"
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/play_sound.h"
 #include "shell/site_list.h"
+#include "shell/web_browser.h"
 
 namespace {
 
-const char* const kTipWebsite = "Enter the URL of the website/page you want to search for links.";
-const char* const kTipNumber =
-    "Optional - Enter the number of links you expect to be on this site.  Default is 1.";
-const char* const kTipLink =
-    "Optional - Enter the URL you would to use for this site in your generated HTML pages.";
-const char* const kTipName =
-    "Optional - Enter the link text you would to use for this site in your generated HTML pages.";
-const char* const kTipDescription =
-    "Optional - Enter a description of this website to appear on your generated HTML pages.";
-const char* const kTipDomain = "Enter the website you want to find links to from remote sites";
 const char* const kTipPages =
     "If the specified number of pages have been scaned the search will automatically skip to the next site.";
 
 // Page limits of the "When this many pages have been scanned:" list, by index.
 const qint32 kPageLimits[] = {1, 10, 50, 100, 500, 1000, 5000, 10000, 20000, 50000, 100000, 200000, 500000};
-const char* const kPageLimitTexts[] = {"01", "10", "50", "100", "500", "1,000", "5,000",
-                                       "10,000", "20,000", "50,000", "100,000", "200,000", "500,000"};
+
+enum Kind { Button, TextBox, Label, SkinLabelKind, Frame, CheckBox, ComboBox, ListViewKind, ListBox, TabStrip,
+            Browser, MultiLine };
+enum Flag { Hidden = 1, Disabled = 2, SansSerif = 4 };
+
+struct ControlSpec {
+    const char* name;
+    Kind kind;
+    const char* parent;
+    const char* caption;
+    const char* tip;
+    int left, top, width, height;
+    int flags;
+    const char* items;
+};
+
+#include "form1_controls.inc"
+
+// Fonts of the design mapped to ones every Debian desktop has: Verdana's metrics
+// are closest to DejaVu Sans, MS Sans Serif's to Liberation Sans or DejaVu Sans.
+QFont DesignFont(double points, bool bold, bool sansSerif = false)
+{
+    QFont font(sansSerif ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
 
 } // namespace
 
@@ -51,17 +72,10 @@ Form1::Form1(QWidget* parent)
       engine(*scanHost, list1, list2, list3, listErr, stats)
 {
     setObjectName(QStringLiteral("Form1"));
+    setFont(DesignFont(8.25, false));
     BuildControls();
-
-    for (const char* caption : {"Website", "#", "HTML Link", "HTML Name", "Description"})
-        list1.addColumn(QString::fromLatin1(caption));
-    for (const char* caption : {"Site", "Status", "No.", "URL"})
-        list3.addColumn(QString::fromLatin1(caption));
-    for (const char* caption : {"Error", "URL"})
-        listErr.addColumn(QString::fromLatin1(caption));
-
-    connect(&stats, &ScanStatistics::changed, this, &Form1::StatsD);
-    StatsD();
+    BuildMenus();
+    Wire();
 }
 
 Form1::~Form1()
@@ -71,11 +85,26 @@ Form1::~Form1()
         delete form2;
 }
 
-int Form1::Px(int twips) const
+template <typename T>
+T* Form1::Get(const char* name) const
+{
+    T* w = qobject_cast<T*>(controls.value(QLatin1String(name)));
+    Q_ASSERT_X(w, "Form1", name);
+    return w;
+}
+
+int Form1::Px(double twips) const
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
     return qRound(twips * dpi / 1440.0);
+}
+
+double Form1::Tw(int px) const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
+    return px * 1440.0 / dpi;
 }
 
 void Form1::Place(QWidget* w, int l, int t, int width, int height) const
@@ -83,208 +112,241 @@ void Form1::Place(QWidget* w, int l, int t, int width, int height) const
     w->setGeometry(Px(l), Px(t), Px(width), Px(height));
 }
 
-QPushButton* Form1::Button(QWidget* parent, const char* name, const QString& caption, const QString& tip, int l,
-                           int t, int w, int h)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    Place(b, l, t, w, h);
-    return b;
-}
-
-QLabel* Form1::Label(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    Place(label, l, t, w, h);
-    return label;
-}
-
-QLineEdit* Form1::TextBox(QWidget* parent, const char* name, const QString& tip, int l, int t, int w, int h)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setToolTip(tip);
-    Place(e, l, t, w, h);
-    return e;
-}
-
-QCheckBox* Form1::CheckBox(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    Place(c, l, t, w, h);
-    return c;
-}
+void Form1::SetLeft(QWidget* w, double twips) const { w->move(Px(twips), w->y()); }
+void Form1::SetTop(QWidget* w, double twips) const { w->move(w->x(), Px(twips)); }
+void Form1::SetWidth(QWidget* w, double twips) const { w->resize(Px(twips), w->height()); }
+void Form1::SetHeight(QWidget* w, double twips) const { w->resize(w->width(), Px(twips)); }
 
 void Form1::BuildControls()
 {
     auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    client->setMinimumSize(Px(15840), Px(11655 - 375));
+    // Design client area: 15840 x 11655 twips, the status bar included.
+    resize(Px(15840), Px(11655) + menuBar()->sizeHint().height());
 
-    // Top row
-    cmdNew = Button(client, "cmdNew", tr("New"), tr("Clear all data and create a new project"), 60, 60, 915, 735);
-    cmdOpen = Button(client, "cmdOpen", tr("Open"), tr("Open an existing project"), 1020, 60, 855, 735);
-    cmdSave = Button(client, "cmdSave", tr("Save"),
-                     tr("Save this project to a file so that you can run it any time"), 1920, 60, 915, 735);
-    Command1 = Button(client, "Command1", tr("Start"), tr("Begin searching for links"), 2940, 60, 915, 735);
-    cmdNextSearch = Button(client, "cmdNextSearch", tr("Next"),
-                           tr("Skip to the next website in your list of sites to check"), 3900, 60, 915, 735);
-    cmdNextSearch->setEnabled(false);
-    cmdStop = Button(client, "cmdStop", tr("Stop"), tr("Stop scanning for links"), 4860, 60, 915, 735);
-    cmdStop->setEnabled(false);
-    Command7 = Button(client, "Command7", tr("Automation"), tr("Import websites from a file"), 5880, 60, 1275, 735);
-    cmdWebsite = Button(client, "cmdWebsite", QString(), tr("Open Browser"), 7260, 60, 2055, 735);
-
-    // Hidden buttons that nothing shows
-    cmdDoSearch = Button(client, "cmdDoSearch", tr("Start Search"), tr("Search for valid IP Ranges."), 0, 0, 915, 375);
-    cmdResume = Button(client, "cmdResume", tr("Resume"), tr("Resume harvesting emails"), 0, 0, 915, 375);
-    cmdResume->setEnabled(false);
-    for (QPushButton* b : {cmdDoSearch, cmdResume})
-        b->hide();
-
-    // Websites
-    Frame1 = new QGroupBox(tr("Websites"), client);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Place(Frame1, 60, 840, 4275, 6675);
-    Label(Frame1, "Label1_3", tr("Find links to this website:"), 60, 240, 2535, 255)->setToolTip(tr(kTipDomain));
-    txtDomain = TextBox(Frame1, "txtDomain", tr(kTipDomain), 120, 480, 4035, 315);
-    Label(Frame1, "Label1_0", tr("Check these sites for links:"), 60, 840, 2715, 255);
-    Label2 = Label(Frame1, "Label2", tr("Website URL:"), 120, 1140, 2505, 315);
-    Label2->setToolTip(tr(kTipWebsite));
-    Text1 = TextBox(Frame1, "Text1", tr(kTipWebsite), 1620, 1080, 2535, 255);
-    Label3 = Label(Frame1, "Label3", tr("Links Expected:"), 120, 1440, 1335, 195);
-    Text2 = TextBox(Frame1, "Text2", tr(kTipNumber), 1620, 1380, 2535, 255);
-    Label15 = Label(Frame1, "Label15", tr("Link URL:"), 120, 1740, 1335, 195);
-    Text3 = TextBox(Frame1, "Text3", tr(kTipLink), 1620, 1680, 2535, 285);
-    Label16 = Label(Frame1, "Label16", tr("Link Text:"), 120, 2100, 1335, 195);
-    Text4 = TextBox(Frame1, "Text4", tr(kTipName), 1620, 2010, 2535, 285);
-    Label17 = Label(Frame1, "Label17", tr("Description:"), 120, 2400, 1335, 195);
-    Text5 = TextBox(Frame1, "Text5", tr(kTipDescription), 1620, 2340, 2535, 285);
-    cmdAdd = Button(Frame1, "cmdAdd", tr("Add"), tr("Add the site you have entered above"), 120, 2700, 735, 675);
-    cmbDel = Button(Frame1, "cmbDel", tr("Delete"), tr("Delete the selected site"), 900, 2700, 675, 675);
-    cmdEdit = Button(Frame1, "cmdEdit", tr("Edit"), tr("Edit the selected site"), 1620, 2700, 675, 675);
-    Command4 = Button(Frame1, "Command4", tr("Import"), tr("Import websites from a file"), 2340, 2700, 675, 675);
-    Command4->hide();
-    List1 = new ListView(Frame1);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setItems(&list1);
-    Place(List1, 120, 3420, 4035, 1755);
-    Label(Frame1, "SkinLabel6", tr("Webpages Queued:"), 120, 5280, 2955, 195);
-    List2 = new ListView(Frame1);
-    List2->setObjectName(QStringLiteral("List2"));
-    List2->setListBoxStyle(true);
-    List2->setItems(&list2);
-    List2->setToolTip(tr("These webpages are queued about to be scanned for links to your Main Site"));
-    Place(List2, 120, 5520, 4035, 1035);
-
-    Popup1 = new QMenu(this);
-    Popup1->setObjectName(QStringLiteral("Popup1"));
-    Popup1->addAction(tr("Delete Site"), this, &Form1::mnuPopup1Item_Click)
-        ->setObjectName(QStringLiteral("mnuPopup1Item_0"));
-
-    // Link Results
-    Frame2 = new QGroupBox(tr("Link Results"), client);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Place(Frame2, 4380, 840, 4275, 6255);
-    TabStrip1 = new QTabBar(Frame2);
-    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
-    for (const char* tab : {"Links", "Web", "Pages", "Reports"})
-        TabStrip1->addTab(tr(tab));
-    TabStrip1->setToolTip(tr("Double Click to view link"));
-    TabStrip1->setExpanding(false);
-    Place(TabStrip1, 120, 300, 4095, 375);
-    List3 = new ListView(Frame2);
-    List3->setObjectName(QStringLiteral("List3"));
-    List3->setItems(&list3);
-    Place(List3, 180, 720, 3975, 3735);
-    lblErr = Label(Frame2, "lblErr", tr("Errors/Warnings:"), 120, 4440, 3915, 255);
-    lstErr = new ListView(Frame2);
-    lstErr->setObjectName(QStringLiteral("lstErr"));
-    lstErr->setItems(&listErr);
-    Place(lstErr, 120, 4740, 3915, 1335);
-    cmdViewDatabase = Button(Frame2, "cmdViewDatabase", tr("View Database"),
-                             tr("Rezozu.mdb stores all the emails you have found"), 180, 5880, 4035, 855);
-    Command2 = Button(Frame2, "Command2", tr("Export Emails"), tr("Export all the emails you have found"), 180, 6780,
-                      4035, 855);
-    Command3 = Button(Frame2, "Command3", tr("Delete All Emails"), tr("Delete all saved emails"), 180, 7680, 4035, 855);
-    for (QPushButton* b : {cmdViewDatabase, Command2, Command3})
-        b->hide();
-
-    // Options
-    Frame4 = new QGroupBox(tr("Options"), client);
-    Frame4->setObjectName(QStringLiteral("Frame4"));
-    Place(Frame4, 8700, 780, 2895, 3855);
-    Label(Frame4, "Label6", tr("Go to the next site:"), 120, 240, 2175, 315);
-    chkAuto2 = CheckBox(Frame4, "chkAuto2", QString(), 120, 420, 255, 315);
-    Label(Frame4, "Label9", tr("When the expected number of links has been found"), 420, 480, 2415, 435)
-        ->setToolTip(tr("Skipping to the next site as soon as the expected number of links are found will "
-                        "increase the speed of your searches significantly"));
-    chkAuto = CheckBox(Frame4, "chkAuto", QString(), 120, 840, 255, 315);
-    Label(Frame4, "Label7", tr("When this many pages have been scanned:"), 420, 900, 2415, 555)->setToolTip(tr(kTipPages));
-    cmbAdvance = new QComboBox(Frame4);
-    cmbAdvance->setObjectName(QStringLiteral("cmbAdvance"));
-    for (const char* entry : kPageLimitTexts)
-        cmbAdvance->addItem(QString::fromLatin1(entry));
-    Place(cmbAdvance, 420, 1320, 2355, 315);
-    Label(Frame4, "Label18", tr("Redirected Links:"), 120, 1680, 2175, 315);
-    chkRedirect = CheckBox(Frame4, "chkRedirect", QString(), 120, 1860, 255, 315);
-    Label(Frame4, "Label19", tr("Attempt to find links that go through a redirect script, and treat them as valid."),
-          360, 1920, 2415, 555)
-        ->setToolTip(tr(kTipPages));
-    Label(Frame4, "Label20", tr("Timeout:"), 60, 2580, 2175, 255);
-    Label(Frame4, "Label21", tr("After          seconds"), 1020, 2580, 1755, 255)->setToolTip(tr(kTipPages));
-    txtTimeout = TextBox(Frame4, "txtTimeout", QString(), 1560, 2520, 435, 285);
-    txtTimeout->setText(QStringLiteral("60"));
-    Label(Frame4, "Label5_4", tr("Audio:"), 120, 2820, 2355, 255);
-    chkAudioEmail = CheckBox(Frame4, "chkAudioEmail", tr("On Link Found"), 180, 3060, 2235, 255);
-    chkAudioNext = CheckBox(Frame4, "chkAudioNext", tr("On Next Website"), 180, 3300, 2235, 255);
-    chkAudioFinished = CheckBox(Frame4, "chkAudioFinished", tr("On Finished"), 180, 3540, 2235, 255);
-    for (QObject* o : Frame4->children())
-        if (auto* l = qobject_cast<QLabel*>(o))
-            l->setWordWrap(true);
-    // The values a first start has
-    chkAuto->setChecked(true);
-    chkAuto2->setChecked(true);
-    chkAudioEmail->setChecked(true);
-    chkAudioNext->setChecked(true);
-    chkAudioFinished->setChecked(true);
-    cmbAdvance->setCurrentIndex(4);
-    cmbAdvance_Click();
-
-    // Statistics
-    Frame3 = new QGroupBox(tr("Statistics"), client);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Place(Frame3, 8700, 4620, 2895, 1935);
-    Label(Frame3, "Label4_0", tr("This Scan"), 120, 240, 2355, 315);
-    Label(Frame3, "Label5_0", tr("Pages Scanned:"), 120, 480, 1455, 255);
-    Label(Frame3, "Label5_1", tr("Pages Found:"), 120, 720, 1455, 255);
-    Label(Frame3, "Label5_3", tr("Links Found:"), 120, 960, 1455, 255);
-    Label(Frame3, "Label4_1", tr("Historically"), 120, 1200, 2355, 315);
-    Label(Frame3, "Label5_5", tr("Pages Scanned:"), 120, 1440, 1455, 255);
-    Label(Frame3, "Label5_6", tr("Links Found:"), 120, 1680, 1515, 195);
-    const int statTops[5] = {480, 720, 960, 1440, 1680};
-    for (int i = 0; i < 5; ++i)
-        lblStats[i] = Label(Frame3, QStringLiteral("lblStats_%1").arg(i).toLatin1().constData(), QString(), 1680,
-                            statTops[i], 1035, 195);
-
-    // Status bar with four panels; the progress bar sits in the fourth.
-    for (int i = 0; i < 4; ++i) {
-        statusPanel[i] = new QLabel(this);
-        statusPanel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
-        statusBar()->addWidget(statusPanel[i], 1);
+    for (const ControlSpec& spec : kControls) {
+        QWidget* parent = *spec.parent ? controls.value(QLatin1String(spec.parent)) : client;
+        const QString caption = QString::fromUtf8(spec.caption);
+        QWidget* w = nullptr;
+        switch (spec.kind) {
+        case Button: {
+            auto* b = new QPushButton(caption, parent);
+            b->setAutoDefault(false);
+            w = b;
+            break;
+        }
+        case TextBox: {
+            auto* e = new QLineEdit(caption, parent);
+            w = e;
+            break;
+        }
+        case Label:
+        case SkinLabelKind:
+            w = new QLabel(caption, parent);
+            static_cast<QLabel*>(w)->setWordWrap(spec.height > 300);
+            break;
+        case Frame: {
+            auto* g = new QGroupBox(caption, parent);
+            g->setFont(DesignFont(9.75, true));
+            w = g;
+            break;
+        }
+        case CheckBox:
+            w = new QCheckBox(caption, parent);
+            break;
+        case ComboBox: {
+            auto* c = new QComboBox(parent);
+            c->addItems(QString::fromUtf8(spec.items).split(QLatin1Char('|')));
+            c->setCurrentIndex(-1);
+            if (!caption.isEmpty()) {
+                c->setEditable(true);
+                c->setEditText(caption);
+            }
+            w = c;
+            break;
+        }
+        case ListViewKind:
+        case ListBox: {
+            auto* v = new ListView(parent);
+            v->setListBoxStyle(spec.kind == ListBox);
+            w = v;
+            break;
+        }
+        case TabStrip: {
+            auto* t = new QTabBar(parent);
+            for (const QString& tab : caption.split(QLatin1Char('|')))
+                t->addTab(tab);
+            t->setExpanding(false);
+            t->setDrawBase(true);
+            w = t;
+            break;
+        }
+        case Browser:
+            w = new WebBrowser(parent);
+            break;
+        case MultiLine: {
+            auto* e = new QPlainTextEdit(parent);
+            e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(QLatin1String(spec.name));
+        if (spec.tip)
+            w->setToolTip(QString::fromUtf8(spec.tip));
+        if (spec.flags & SansSerif)
+            w->setFont(DesignFont(8.25, false, true));
+        if (spec.flags & Disabled)
+            w->setEnabled(false);
+        // The tab strip's own geometry is only its row of tabs; the area below it
+        // belongs to the controls of the tabs.
+        Place(w, spec.left, spec.top, spec.width, spec.kind == TabStrip ? 375 : spec.height);
+        w->setVisible(!(spec.flags & Hidden));
+        controls.insert(QLatin1String(spec.name), w);
     }
-    pb1 = new QProgressBar(this);
+
+    cmdNew = Get<QPushButton>("cmdNew");
+    cmdOpen = Get<QPushButton>("cmdOpen");
+    cmdSave = Get<QPushButton>("cmdSave");
+    Command1 = Get<QPushButton>("Command1");
+    cmdNextSearch = Get<QPushButton>("cmdNextSearch");
+    cmdStop = Get<QPushButton>("cmdStop");
+    Command7 = Get<QPushButton>("Command7");
+    cmdWebsite = Get<QPushButton>("cmdWebsite");
+    Frame1 = Get<QGroupBox>("Frame1");
+    Frame2 = Get<QGroupBox>("Frame2");
+    Frame3 = Get<QGroupBox>("Frame3");
+    Frame4 = Get<QGroupBox>("Frame4");
+    Frame5 = Get<QGroupBox>("Frame5");
+    txtDomain = Get<QLineEdit>("txtDomain");
+    Text1 = Get<QLineEdit>("Text1");
+    Text2 = Get<QLineEdit>("Text2");
+    Text3 = Get<QLineEdit>("Text3");
+    Text4 = Get<QLineEdit>("Text4");
+    Text5 = Get<QLineEdit>("Text5");
+    Label2 = Get<QLabel>("Label2");
+    Label3 = Get<QLabel>("Label3");
+    Label15 = Get<QLabel>("Label15");
+    Label16 = Get<QLabel>("Label16");
+    Label17 = Get<QLabel>("Label17");
+    lblErr = Get<QLabel>("lblErr");
+    Label14 = Get<QLabel>("Label14");
+    SkinLabel6 = Get<QLabel>("SkinLabel6");
+    cmdAdd = Get<QPushButton>("cmdAdd");
+    cmbDel = Get<QPushButton>("cmbDel");
+    cmdEdit = Get<QPushButton>("cmdEdit");
+    Command4 = Get<QPushButton>("Command4");
+    cmdDoSearch = Get<QPushButton>("cmdDoSearch");
+    cmdResume = Get<QPushButton>("cmdResume");
+    cmdViewDatabase = Get<QPushButton>("cmdViewDatabase");
+    Command2 = Get<QPushButton>("Command2");
+    Command3 = Get<QPushButton>("Command3");
+    Command5 = Get<QPushButton>("Command5");
+    Command6 = Get<QPushButton>("Command6");
+    Command8 = Get<QPushButton>("Command8");
+    List1 = Get<ListView>("List1");
+    List2 = Get<ListView>("List2");
+    List3 = Get<ListView>("List3");
+    lstErr = Get<ListView>("lstErr");
+    TabStrip1 = Get<QTabBar>("TabStrip1");
+    txtURL = Get<QLineEdit>("txtURL");
+    cmdGo = Get<QPushButton>("cmdGo");
+    cmdBack = Get<QPushButton>("cmdBack");
+    cmdForward = Get<QPushButton>("cmdForward");
+    cmdWebStop = Get<QPushButton>("cmdWebStop");
+    cmdRefresh = Get<QPushButton>("cmdRefresh");
+    WebBrowser1 = Get<WebBrowser>("WebBrowser1");
+    WebBrowser2 = Get<WebBrowser>("WebBrowser2");
+    txtHTML1 = Get<QPlainTextEdit>("txtHTML1");
+    txtHTML2 = Get<QPlainTextEdit>("txtHTML2");
+    txtHTML3 = Get<QPlainTextEdit>("txtHTML3");
+    chkAuto = Get<QCheckBox>("chkAuto");
+    chkAuto2 = Get<QCheckBox>("chkAuto2");
+    chkRedirect = Get<QCheckBox>("chkRedirect");
+    chkAudioEmail = Get<QCheckBox>("chkAudioEmail");
+    chkAudioNext = Get<QCheckBox>("chkAudioNext");
+    chkAudioFinished = Get<QCheckBox>("chkAudioFinished");
+    chkNewWin = Get<QCheckBox>("chkNewWin");
+    chkBullet = Get<QCheckBox>("chkBullet");
+    cmbAdvance = Get<QComboBox>("cmbAdvance");
+    cmbLastSearch = Get<QComboBox>("cmbLastSearch");
+    Combo1 = Get<QComboBox>("Combo1");
+    Combo2 = Get<QComboBox>("Combo2");
+    txtTimeout = Get<QLineEdit>("txtTimeout");
+    txtSearch = Get<QLineEdit>("txtSearch");
+    for (int i = 0; i < 5; ++i)
+        lblStats[i] = Get<QLabel>(QStringLiteral("lblStats_%1").arg(i).toLatin1().constData());
+
+    List1->setItems(&list1);
+    List2->setItems(&list2);
+    List3->setItems(&list3);
+    lstErr->setItems(&listErr);
+    const QIcon missing = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    const QIcon link = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    List3->setSmallIcons({missing, link});
+
+    // One panel in the design; the start-up adds three more.
+    statusPanel[0] = new QLabel(this);
+    statusPanel[0]->setObjectName(QStringLiteral("StatusBar1_Panel1"));
+    statusBar()->addWidget(statusPanel[0]);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(true);
+    for (int i = 1; i < 4; ++i)
+        statusPanel[i] = nullptr;
+    pb1 = new QProgressBar(centralWidget());
     pb1->setObjectName(QStringLiteral("pb1"));
     pb1->setRange(0, 100);
     pb1->setValue(0);
     pb1->setTextVisible(false);
-    pb1->setMaximumWidth(Px(1455));
-    statusBar()->addPermanentWidget(pb1);
+    Place(pb1, 60, 7320, 1455, 300);
 
-    // Wiring
+    timStats = new QTimer(this);
+    timStats->setObjectName(QStringLiteral("timStats"));
+    timStats->setInterval(10000);
+    connect(timStats, &QTimer::timeout, this, &Form1::StatsD);
+}
+
+void Form1::BuildMenus()
+{
+    auto addItems = [](QMenu* menu, QList<QAction*>& items, const char* name,
+                       std::initializer_list<const char*> captions) {
+        int i = 0;
+        for (const char* caption : captions) {
+            QAction* a = menu->addAction(QString::fromUtf8(caption));
+            a->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i++));
+            items.append(a);
+        }
+    };
+    mnuFile = menuBar()->addMenu(tr("File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    addItems(mnuFile, mnuFileItem, "mnuFileItem", {"New Project", "Open Project", "Save Project", "Exit"});
+    mnuView = menuBar()->addMenu(tr("View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    addItems(mnuView, mnuViewItem, "mnuViewItem", {"Detailed Website Entry Form", "Simple Website Entry Form"});
+    mnuHelp = menuBar()->addMenu(tr("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    addItems(mnuHelp, mnuHelpItem, "mnuHelpItem", {"View Help File"});
+    mnuAbout = menuBar()->addMenu(tr("About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    addItems(mnuAbout, mnuAboutItem, "mnuAboutItem", {"About this software"});
+
+    Popup1 = new QMenu(this);
+    Popup1->setObjectName(QStringLiteral("Popup1"));
+    QList<QAction*> popup1Items;
+    addItems(Popup1, popup1Items, "mnuPopup1Item", {"Delete Site"});
+    connect(popup1Items[0], &QAction::triggered, this, &Form1::mnuPopup1Item_Click);
+    Popup2 = new QMenu(this);
+    Popup2->setObjectName(QStringLiteral("Popup2"));
+    addItems(Popup2, mnuPopup2Item, "mnuPopup2Item",
+             {"Browse Link", "Copy Site Field", "Copy URL Field", "Mark as Found", "Mark as None Found"});
+
+    for (int i = 0; i < mnuViewItem.size(); ++i)
+        connect(mnuViewItem[i], &QAction::triggered, this, [this, i] { mnuViewItem_Click(i); });
+}
+
+void Form1::Wire()
+{
     connect(cmdAdd, &QPushButton::clicked, this, &Form1::cmdAdd_Click);
     connect(cmbDel, &QPushButton::clicked, this, &Form1::cmbDel_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &Form1::cmdEdit_Click);
@@ -296,10 +358,203 @@ void Form1::BuildControls()
     connect(List1, &ListView::MouseDown, this, &Form1::List1_MouseDown);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::Text2_Change);
     connect(txtDomain, &QLineEdit::textChanged, this, &Form1::txtDomain_Change);
-    connect(cmbAdvance, &QComboBox::activated, this, &Form1::cmbAdvance_Click);
-    for (QLineEdit* field : {Text1, Text2, Text3, Text4, Text5})
+    connect(cmbAdvance, &QComboBox::currentIndexChanged, this, &Form1::cmbAdvance_Click);
+    connect(TabStrip1, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
+    connect(&stats, &ScanStatistics::changed, this, &Form1::StatsD);
+
+    // Web tab
+    connect(cmdGo, &QPushButton::clicked, this, &Form1::cmdGo_Click);
+    connect(cmdBack, &QPushButton::clicked, this, [this] { WebBrowser1->GoBack(); });
+    connect(cmdForward, &QPushButton::clicked, this, [this] { WebBrowser1->GoForward(); });
+    connect(cmdWebStop, &QPushButton::clicked, this, [this] { WebBrowser1->Stop(); });
+    connect(cmdRefresh, &QPushButton::clicked, this, [this] { WebBrowser1->Refresh(); });
+    connect(WebBrowser1, &WebBrowser::DownloadComplete, this, [this] { txtURL->setText(WebBrowser1->LocationURL()); });
+    connect(WebBrowser1, &WebBrowser::StatusTextChange, this, [this](const QString& t) { SetStatusText(1, t); });
+
+    for (QLineEdit* field : {Text1, Text2, Text3, Text4, Text5, txtDomain, txtURL})
         field->installEventFilter(this);
 }
+
+// ---------------------------------------------------------------------------
+// Start-up, layout, views, tabs
+
+void Form1::Form_Load()
+{
+    bSaved = true;
+    bLoadingProject = false;
+    bResizedOnce = false;
+    SetSimpleView(bSimpleView);
+    // The settings load: options, page limit, counters, column headers.
+    bSized = false;
+    stats.ResetScan();
+    cmbAdvance->setCurrentIndex(4);
+    cmbAdvance_Click();
+    for (QCheckBox* c : {chkAuto, chkAuto2, chkAudioEmail, chkAudioNext, chkAudioFinished, chkNewWin})
+        c->setChecked(true);
+    cmbLastSearch->setCurrentIndex(0);
+    for (const char* caption : {"Website", "#", "HTML Link", "HTML Name", "Description"})
+        list1.addColumn(QString::fromLatin1(caption));
+    for (const char* caption : {"Error", "URL"})
+        listErr.addColumn(QString::fromLatin1(caption));
+    for (const char* caption : {"Site", "Status", "No.", "URL"})
+        list3.addColumn(QString::fromLatin1(caption));
+    StatsD();
+    setWindowTitle(QStringLiteral(LT_PRODUCT_NAME " by " LT_COMPANY_NAME));
+    cmdWebsite->setText(QStringLiteral("Visit " LT_WEBSITE));
+    engine.bScanning = false;
+    for (int i = 1; i < 4; ++i) {
+        statusPanel[i] = new QLabel(this);
+        statusPanel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+        statusBar()->addWidget(statusPanel[i]);
+    }
+    engine.lFoundCount = engine.lPagesScanned = engine.lPagesFound = 0;
+    WebBrowser1->Navigate(QStringLiteral(LT_WEBSITE));
+    WebBrowser2->Navigate(QStringLiteral("about:blank"));
+    QCoreApplication::processEvents();
+    ResizeControls();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (bResizedOnce)
+        ResizeControls();
+}
+
+void Form1::ResizeControls()
+{
+    bResizedOnce = true;
+    const double W = Tw(frameGeometry().width());
+    const double H = Tw(frameGeometry().height());
+    auto L = [this](QWidget* w) { return Tw(w->x()); };
+    auto T = [this](QWidget* w) { return Tw(w->y()); };
+    auto Wd = [this](QWidget* w) { return Tw(w->width()); };
+    auto Ht = [this](QWidget* w) { return Tw(w->height()); };
+    const double statusBarHeight = 375;
+
+    SetHeight(Frame3, std::abs(H - statusBarHeight - 4620 - 800));
+    SetHeight(Frame2, Ht(Frame3) + 3855);
+    SetHeight(Frame1, Ht(Frame3) + 3855);
+    SetLeft(Frame3, std::abs(W - 2895 - 175));
+    SetLeft(Frame4, L(Frame3));
+    SetWidth(Frame2, std::abs(L(Frame3) / 2 - 80 + 1200));
+    SetWidth(Frame1, std::abs(Wd(Frame2) - 2400));
+    SetLeft(Frame2, std::abs(L(Frame3) - Wd(Frame2) - 50));
+    SetWidth(List1, std::abs(Wd(Frame1) - 2 * 120));
+    SetWidth(List2, Wd(List1));
+    SetWidth(List3, std::abs(Wd(Frame2) - 2 * 180));
+    for (QWidget* w : {static_cast<QWidget*>(cmdViewDatabase), static_cast<QWidget*>(Command2),
+                       static_cast<QWidget*>(Command3)})
+        SetWidth(w, Wd(List1));
+    SetWidth(cmdWebsite, std::abs(W - 7260 - 200));
+    SetHeight(List1, std::abs(Ht(Frame1) - T(List1) - 1000 - 100 - 195));
+    SetTop(SkinLabel6, std::abs(Ht(List1) + T(List1) + 100));
+    SetTop(List2, std::abs(195 + T(SkinLabel6)));
+    SetHeight(List2, 1000);
+    SetHeight(List3, std::abs(Ht(Frame1) - 720 - 400 - 1335));
+    SetTop(lstErr, std::abs(720 + Ht(List3) + 275));
+    SetWidth(lstErr, std::abs(Wd(List3)));
+    SetTop(lblErr, std::abs(T(lstErr) - 255 + 50));
+    SetWidth(txtDomain, Wd(List1));
+    SetWidth(Text1, std::abs(Wd(txtDomain) - (1620 - 120)));
+    SetWidth(Text2, std::abs(Wd(Text1) - (1620 - 1620)));
+    for (QWidget* w : {Text3, Text4, Text5})
+        SetWidth(w, std::abs(Wd(Text2)));
+    SetWidth(TabStrip1, std::abs(Wd(List3) + 100));
+    // The tab strip's height covers the tab area; only its row of tabs is a widget here.
+    SetWidth(WebBrowser1, std::abs(Wd(List3)));
+    const double tabHeight = std::abs(1335 + Ht(List3) + 725);
+    SetHeight(WebBrowser1, std::abs(tabHeight - 1900));
+    SetLeft(Frame5, L(WebBrowser1));
+    SetTop(Frame5, T(WebBrowser1) - 900);
+    SetWidth(Frame5, Wd(WebBrowser1));
+    SetHeight(Frame5, Ht(WebBrowser1) + 1100);
+    SetWidth(txtHTML1, std::abs(Wd(Frame5) - 200));
+    SetWidth(txtHTML2, Wd(txtHTML1));
+    SetWidth(txtHTML3, Wd(txtHTML1));
+    SetHeight(txtHTML2, std::abs(Ht(Frame5) - 1155 - 1155 - 2160 - 1000));
+    SetTop(Label14, std::abs(3600 + Ht(txtHTML2) + 100));
+    SetTop(txtHTML3, std::abs(T(Label14) + 255));
+    SetWidth(txtURL, std::abs(Wd(WebBrowser1) - 180 - 300 - 795));
+    SetLeft(cmdGo, L(txtURL) + Wd(txtURL) + 100);
+
+    if (!bSized) {
+        bSized = true;
+        const double W1 = Wd(List1), W3 = Wd(List3), WE = Wd(lstErr);
+        list1.setColumnWidth(1, int(std::abs(W1 / 4 + W1 / 4 - 50)));
+        list1.setColumnWidth(2, int(std::abs(W1 / 16)));
+        list1.setColumnWidth(3, int(std::abs(W1 / 8 + W1 / 8 - 300)));
+        list1.setColumnWidth(4, int(std::abs(W1 / 8 + W1 / 8 - 300)));
+        list3.setColumnWidth(1, int(std::abs(W3 / 3 - 50)));
+        list3.setColumnWidth(2, int(std::abs(W3 / 4 - 50)));
+        list3.setColumnWidth(3, int(std::abs(W3 / 12 - 50)));
+        list3.setColumnWidth(4, int(std::abs((W3 / 6) * 5 + W3 / 3 - 50)));
+        listErr.setColumnWidth(1, int(std::abs(WE / 4 - 50)));
+        listErr.setColumnWidth(2, int(std::abs((WE / 4) * 3 - 50)));
+    }
+
+    // Status-bar panels: half the width, then three sixths; the progress bar over panel 4.
+    if (statusPanel[3]) {
+        statusPanel[0]->setFixedWidth(Px(std::abs(W / 2)) - 8);
+        for (int i = 1; i < 4; ++i)
+            statusPanel[i]->setFixedWidth(Px(std::abs(W / 6)) - 8);
+        const QPoint panel4 = statusPanel[3]->mapTo(this, QPoint(0, 0));
+        pb1->setParent(this);
+        pb1->setGeometry(panel4.x() + Px(25), statusBar()->y() + (statusBar()->height() - Px(300)) / 2,
+                         std::max(0, statusPanel[3]->width() - Px(50)), Px(300));
+        pb1->raise();
+        pb1->show();
+    }
+    SetWidth(WebBrowser2, Wd(WebBrowser1));
+    SetHeight(WebBrowser2, Ht(WebBrowser1));
+}
+
+void Form1::SetSimpleView(bool bSimple)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label15, Label16, Label17, Text2, Text3, Text4, Text5})
+        w->setVisible(!bSimple);
+    const double addTop = bSimple ? 1080 + 255 + 60 : 2340 + 285 + 60;
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmbDel, cmdEdit, Command4})
+        SetTop(w, addTop);
+    SetTop(List1, addTop + 675 + 60);
+    bSimpleView = bSimple;
+    if (bResizedOnce)
+        ResizeControls();
+}
+
+void Form1::mnuViewItem_Click(int index)
+{
+    if (index == 0)
+        SetSimpleView(false);
+    else if (index == 1)
+        SetSimpleView(true);
+}
+
+void Form1::TabStrip1_Click()
+{
+    const int index = TabStrip1->currentIndex() + 1;
+    QWidget* const order[] = {WebBrowser2, Command8, List3, lstErr, lblErr, WebBrowser1, cmdBack,
+                              cmdForward, cmdWebStop, cmdRefresh, cmdGo, txtURL, Frame5};
+    // Visibility per tab, in the order above.
+    static const bool shown[3][13] = {
+        {false, false, true, true, true, false, false, false, false, false, false, false, false},
+        {false, false, false, false, false, true, true, true, true, true, true, true, false},
+        {false, false, false, false, false, false, false, false, false, false, false, false, true},
+    };
+    if (index >= 1 && index <= 3) {
+        for (int i = 0; i < 13; ++i)
+            order[i]->setVisible(shown[index - 1][i]);
+    } else if (index == 4) {
+        for (QWidget* w : order)
+            w->hide();
+        WebBrowser2->show();
+        Command8->show();
+        WebBrowser2->raise();
+        Command8->raise();
+    }
+}
+
+void Form1::cmdGo_Click() { WebBrowser1->Navigate(txtURL->text()); }
 
 // ---------------------------------------------------------------------------
 // Site list
@@ -381,7 +636,14 @@ void Form1::Text2_Change()
     Text2->setText(check.text);
 }
 
-void Form1::txtDomain_Change() { bSaved = false; }
+void Form1::txtDomain_Change()
+{
+    // A change made by opening a project leaves the project saved.
+    if (bLoadingProject)
+        bLoadingProject = false;
+    else
+        bSaved = false;
+}
 
 void Form1::cmbAdvance_Click()
 {
@@ -393,8 +655,12 @@ void Form1::cmbAdvance_Click()
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<QLineEdit*>(watched);
-    if (field && event->type() == QEvent::FocusIn) {
+    if (field && field != txtURL && event->type() == QEvent::FocusIn) {
         SetStatusText(1, field->toolTip());
+    } else if (watched == txtURL && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            cmdGo_Click(); // the key itself still reaches the box
     } else if ((watched == Text1 || watched == Text2) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -430,7 +696,7 @@ void Form1::StatsD()
 
 void Form1::SetStatusText(int panel, const QString& text)
 {
-    if (panel >= 1 && panel <= 4)
+    if (panel >= 1 && panel <= 4 && statusPanel[panel - 1])
         statusPanel[panel - 1]->setText(text);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: the site list and its entry fields, the scan's buttons, the
-// result and error lists, the options the scan reads and the status bar.
+// result and error lists with their tabs, the options the scan reads, the
+// statistics and the status bar.
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -10,16 +12,20 @@
 #include "shell/list_items.h"
 #include "shell/statistics.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabBar;
+class QTimer;
 class ListView;
+class WebBrowser;
 class Form2;
 
 class Form1 : public QMainWindow {
@@ -38,10 +44,19 @@ public:
     ScanEngine engine;
 
     bool bSaved = true;
+    bool bLoadingProject = false;
+    bool bSimpleView = false;
+    bool bResizedOnce = false;
+    bool bSized = false;
     int iEditIndex = 0;
     qint32 lMaxPagesValue = 0;
 
-    // Handlers
+    // Start-up and layout
+    void Form_Load();
+    void ResizeControls();
+    void SetSimpleView(bool bSimple);
+
+    // Site list
     void cmdAdd_Click();
     void cmbDel_Click();
     void cmdEdit_Click();
@@ -49,43 +64,66 @@ public:
     void List1_ColumnClick(int column);
     void List1_MouseDown(int button, int shift, int x, int y);
     void Text2_Change();
-    void txtDomain_Change();
-    void cmbAdvance_Click();
-    void StatsD();
     void UpdateNextButton();
 
-    // Controls
+    // Options
+    void txtDomain_Change();
+    void cmbAdvance_Click();
+
+    // Tabs, menus, Web tab
+    void TabStrip1_Click();
+    void mnuViewItem_Click(int index);
+    void cmdGo_Click();
+
+    void StatsD();
+    void SetStatusText(int panel, const QString& text); // panels 1 to 4
+
+    // Every control by its name ("Label1_3" for element 3 of Label1).
+    QWidget* Control(const QString& name) const { return controls.value(name); }
+
+    // Controls the code refers to
     QPushButton *cmdNew, *cmdOpen, *cmdSave, *Command1, *cmdNextSearch, *cmdStop, *Command7, *cmdWebsite;
-    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4;
+    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4, *Frame5;
     QLineEdit *txtDomain, *Text1, *Text2, *Text3, *Text4, *Text5;
-    QLabel *Label2, *Label3, *Label15, *Label16, *Label17, *lblErr;
+    QLabel *Label2, *Label3, *Label15, *Label16, *Label17, *lblErr, *Label14, *SkinLabel6;
     QPushButton *cmdAdd, *cmbDel, *cmdEdit, *Command4, *cmdDoSearch, *cmdResume, *cmdViewDatabase, *Command2,
-        *Command3;
+        *Command3, *Command5, *Command6, *Command8;
     ListView *List1, *List2, *List3, *lstErr;
     QTabBar* TabStrip1;
-    QCheckBox *chkAuto, *chkAuto2, *chkRedirect, *chkAudioEmail, *chkAudioNext, *chkAudioFinished;
-    QComboBox* cmbAdvance;
-    QLineEdit* txtTimeout;
+    QLineEdit* txtURL;
+    QPushButton *cmdGo, *cmdBack, *cmdForward, *cmdWebStop, *cmdRefresh;
+    WebBrowser *WebBrowser1, *WebBrowser2;
+    QPlainTextEdit *txtHTML1, *txtHTML2, *txtHTML3;
+    QCheckBox *chkAuto, *chkAuto2, *chkRedirect, *chkAudioEmail, *chkAudioNext, *chkAudioFinished, *chkNewWin,
+        *chkBullet;
+    QComboBox *cmbAdvance, *cmbLastSearch, *Combo1, *Combo2;
+    QLineEdit *txtTimeout, *txtSearch;
     QLabel* lblStats[5];
     QLabel* statusPanel[4];
     QProgressBar* pb1;
-    QMenu* Popup1;
+    QMenu *mnuFile, *mnuView, *mnuHelp, *mnuAbout, *Popup1, *Popup2;
+    QList<QAction*> mnuFileItem, mnuViewItem, mnuHelpItem, mnuAboutItem, mnuPopup2Item;
+    QTimer* timStats;
     QPointer<Form2> form2;
-
-    // Status bar panels 1 to 4
-    void SetStatusText(int panel, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
-    QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& tip,
-                        int l, int t, int w, int h);
-    QLabel* Label(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h);
-    QLineEdit* TextBox(QWidget* parent, const char* name, const QString& tip, int l, int t, int w, int h);
-    QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h);
+    void BuildMenus();
+    void Wire();
     void Place(QWidget* w, int l, int t, int width, int height) const;
-    int Px(int twips) const;
+    void SetLeft(QWidget* w, double twips) const;
+    void SetTop(QWidget* w, double twips) const;
+    void SetWidth(QWidget* w, double twips) const;
+    void SetHeight(QWidget* w, double twips) const;
+    double Tw(int px) const; // pixels to twips
+    int Px(double twips) const;
+    template <typename T>
+    T* Get(const char* name) const;
+
+    QHash<QString, QWidget*> controls;
 };
