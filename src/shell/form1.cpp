@@ -195,8 +195,9 @@ void Form1::BuildControls()
         w->setObjectName(QLatin1String(spec.name));
         if (spec.tip)
             w->setToolTip(QString::fromUtf8(spec.tip));
-        if (spec.flags & SansSerif)
-            w->setFont(DesignFont(8.25, false, true));
+        // Set on every control, so a frame's bold caption font is not inherited.
+        if (spec.kind != Frame)
+            w->setFont(DesignFont(8.25, false, spec.flags & SansSerif));
         if (spec.flags & Disabled)
             w->setEnabled(false);
         // The tab strip's own geometry is only its row of tabs; the area below it
@@ -294,7 +295,7 @@ void Form1::BuildControls()
     statusBar()->setSizeGripEnabled(true);
     for (int i = 1; i < 4; ++i)
         statusPanel[i] = nullptr;
-    pb1 = new QProgressBar(centralWidget());
+    pb1 = new QProgressBar(this);
     pb1->setObjectName(QStringLiteral("pb1"));
     pb1->setRange(0, 100);
     pb1->setValue(0);
@@ -498,12 +499,13 @@ void Form1::ResizeControls()
         statusPanel[0]->setFixedWidth(Px(std::abs(W / 2)) - 8);
         for (int i = 1; i < 4; ++i)
             statusPanel[i]->setFixedWidth(Px(std::abs(W / 6)) - 8);
-        const QPoint panel4 = statusPanel[3]->mapTo(this, QPoint(0, 0));
-        pb1->setParent(this);
-        pb1->setGeometry(panel4.x() + Px(25), statusBar()->y() + (statusBar()->height() - Px(300)) / 2,
-                         std::max(0, statusPanel[3]->width() - Px(50)), Px(300));
-        pb1->raise();
-        pb1->show();
+        if (pb1->parentWidget() != statusPanel[3]) {
+            pb1->setParent(statusPanel[3]);
+            pb1->show();
+        }
+        const int barHeight = std::min(Px(300), std::max(1, statusPanel[3]->height() - 2));
+        pb1->setGeometry(Px(25), (statusPanel[3]->height() - barHeight) / 2,
+                         std::max(0, statusPanel[3]->width() - Px(50)), barHeight);
     }
     SetWidth(WebBrowser2, Wd(WebBrowser1));
     SetHeight(WebBrowser2, Ht(WebBrowser1));
