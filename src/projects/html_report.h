@@ -1,0 +1,72 @@
+#pragma once
+// The HTML report of the scan that just stopped: counts, ratios and the site, result
+// and error tables, written to "tempreport.html" in the program folder; and the
+// decisions of "Save Report As", which copies that file elsewhere.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class ListItems;
+class ScanStatistics;
+
+// "tempreport.html" in the program folder.
+QString ReportPath();
+
+// Result rows by their Status, compared whole and case-sensitively:
+// "Direct Link", "Indirect Link" and "None Found" (without a note).
+struct ReportCounts {
+    qint32 direct = 0;
+    qint32 indirect = 0;
+    qint32 nonLinking = 0;
+};
+ReportCounts CountReportStatuses(const ListItems& List3);
+
+// Text for the inside of an element or a quoted attribute: &, <, >, " and ' become
+// entities, and so does every character outside ASCII, which keeps the file readable
+// whatever encoding a browser guesses for it.
+QString ReportHtmlText(const QString& text);
+
+// The value after "href=": an address without "http://" or "https://" (any case) gets
+// "http://" in front, so that a link opens the site and not a file beside the report;
+// the value is quoted only when it holds white space, a quote, <, >, ` or is empty.
+QString ReportHrefValue(const QString& address);
+
+// The report's text, every line ending in CR LF. Reads the domain text, the site list
+// (List1: "Website", "#", "HTML Link"), the result list (List3: "Site", "Status",
+// "URL") and the error list (lstErr: "Error", "URL"), and this scan's pages scanned
+// and links found. Dates, times and ratios follow the locale; with no sites the
+// three ratios are 0.
+QString BuildReport(const QString& domain, const ListItems& List1, const ListItems& List3, const ListItems& lstErr,
+                    const ScanStatistics& stats, const QDateTime& now = QDateTime::currentDateTime(),
+                    const QLocale& locale = QLocale());
+
+// Replaces the file with the text plus one more CR LF (so it ends with an empty line).
+// Written beside it and renamed over it: false when that failed, and the old file stays.
+bool WriteReport(const QString& path, const QString& text);
+
+// ---- Save Report As ------------------------------------------------------------
+
+// The file a chosen name is saved as: ".htm" appended unless the name holds ".htm"
+// anywhere, ignoring case.
+QString ReportTargetName(const QString& chosen);
+
+inline constexpr char ReportOverwriteQuestion[] = "File already exists.  Are you sure you want to overwrite it?";
+
+enum class SaveReportOutcome {
+    NothingChosen, // the dialog was cancelled, or the name was empty or one blank
+    Declined,      // the target exists and the user answered Cancel
+    NoReport,      // no report has been written yet: nothing to copy, nothing said
+    Copied,
+    Failed,        // the copy failed; the error box was shown and the target is as it was
+};
+
+// After the save dialog: `chosen` is the name it returned (empty for a cancel).
+// `confirm` shows ReportOverwriteQuestion with OK and Cancel and returns true for OK;
+// `showError` shows "Error: <number> - <description>" with an OK button. Both boxes
+// carry the application title. The report is copied over the target only as a whole.
+SaveReportOutcome SaveReportAs(const QString& chosen, const QString& reportPath,
+                               const std::function<bool(const QString& question)>& confirm,
+                               const std::function<void(const QString& message)>& showError);
