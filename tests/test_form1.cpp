@@ -4,6 +4,12 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QTabBar>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -17,13 +23,16 @@
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/web_browser.h"
+#include "shell/file_dialog.h"
 #include "shell/services.h"
+#include "shell/settings_store.h"
 
 class TestForm1 : public QObject {
     Q_OBJECT
     QStringList messages;
     HttpFixture fixture;
     QTemporaryDir programFolder;
+    std::unique_ptr<QTemporaryDir> userStore, machineStore;
 
     void fill(Form1& f, const QString& site, const QString& number = {}, const QString& link = {},
               const QString& name = {}, const QString& description = {})
@@ -54,7 +63,243 @@ private slots:
         SetMsgBoxHandlerForTests({});
         SetEndpointOverrideForTests({}, 0);
     }
-    void init() { messages.clear(); }
+    void init()
+    {
+        messages.clear();
+        // A fresh pair of settings stores for every test.
+        userStore.reset(new QTemporaryDir);
+        machineStore.reset(new QTemporaryDir);
+        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+    }
+
+    void firstStartDefaultsAndKeys()
+    {
+        Form1 f;
+        f.Form_Load();
+        QVERIFY(f.chkAuto->isChecked() && f.chkAuto2->isChecked() && f.chkAudioEmail->isChecked() &&
+                f.chkAudioNext->isChecked() && f.chkAudioFinished->isChecked() && f.chkNewWin->isChecked());
+        QVERIFY(!f.chkRedirect->isChecked() && !f.chkBullet->isChecked());
+        QCOMPARE(f.txtTimeout->text(), QStringLiteral("60"));
+        QCOMPARE(f.cmbAdvance->currentText(), QStringLiteral("500"));
+        QCOMPARE(f.lMaxPagesValue, 500);
+        QCOMPARE(f.cmbLastSearch->currentText(), QStringLiteral("Stop Immediately"));
+        QVERIFY(f.txtHTML2->toPlainText().startsWith(QStringLiteral("Your link HTML will be generated here.  ")));
+        for (QLabel* l : f.lblStats)
+            QCOMPARE(l->text(), QStringLiteral("0"));
+        QVERIFY(f.bSaved);
+        QCOMPARE(f.windowTitle(), QStringLiteral("LinkTally by Quentara"));
+        QCOMPARE(f.cmdWebsite->text(), QStringLiteral("Visit linktally.example"));
+        // What the handlers wrote while the load set the controls.
+        const QStringList keys{"chkAuto", "chkAuto2", "chkAudioEmail", "chkAudioNext", "chkAudioFinished",
+                               "chkNewWin"};
+        for (const QString& key : keys)
+            QCOMPARE(GetUserSetting(key), QStringLiteral("1"));
+        QCOMPARE(GetUserSetting(QStringLiteral("SimpleView")), QStringLiteral("False"));
+        QCOMPARE(GetUserSetting(QStringLiteral("cmbAdvance")), QStringLiteral("4"));
+        // The box holds "60" in the design already: no change, nothing saved.
+        QCOMPARE(GetUserSetting(QStringLiteral("txtTimeout"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(GetUserSetting(QStringLiteral("cmbLastSearch"), QStringLiteral("none")), QStringLiteral("none"));
+        // Each list has its headers once.
+        QCOMPARE(f.list1.headerCount(), 5);
+        QCOMPARE(f.listErr.headerCount(), 2);
+        QCOMPARE(f.list3.columnCaption(4), QStringLiteral("URL"));
+    }
+
+    void optionsSurviveRestart()
+    {
+        {
+            Form1 f;
+            f.Form_Load();
+            f.chkRedirect->setChecked(true);
+            f.chkAudioNext->setChecked(false);
+            f.cmbAdvance->setCurrentIndex(0);
+            QCOMPARE(f.lMaxPagesValue, 1);
+            f.txtTimeout->setText(QStringLiteral(" 15 "));
+            f.txtHTML1->setPlainText(QStringLiteral("<html>typed"));
+            f.mnuViewItem_Click(1);
+            f.stats.CountStat(ScanStatistics::PageScanned);
+            f.stats.CountStat(ScanStatistics::LinkFound);
+        }
+        Form1 g;
+        g.Form_Load();
+        QVERIFY(g.chkRedirect->isChecked());
+        QVERIFY(!g.chkAudioNext->isChecked());
+        QCOMPARE(g.cmbAdvance->currentText(), QStringLiteral("01"));
+        QCOMPARE(g.lMaxPagesValue, 1);
+        QCOMPARE(g.txtTimeout->text(), QStringLiteral(" 15 "));
+        QCOMPARE(g.txtHTML1->toPlainText(), QStringLiteral("<html>typed"));
+        QVERIFY(g.bSimpleView);
+        QVERIFY(!g.Text2->isVisibleTo(&g));
+        QCOMPARE(g.lblStats[3]->text(), QStringLiteral("1"));
+        QCOMPARE(g.lblStats[4]->text(), QStringLiteral("1"));
+        QCOMPARE(g.lblStats[0]->text(), QStringLiteral("0"));
+    }
+
+    void timeoutCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("letters") << "abc" << "60" << "60";
+        QTest::newRow("too large") << "40000" << "60" << "60";
+        QTest::newRow("zero kept") << "0" << "0" << "0";
+        QTest::newRow("negative kept") << "-5" << "-5" << "-5";
+        QTest::newRow("cleared: nothing saved") << "" << "" << "30";
+    }
+    void timeoutCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, box);
+        QFETCH(QString, saved);
+        Form1 f;
+        f.Form_Load();
+        f.txtTimeout->setText(QStringLiteral("30"));
+        f.txtTimeout->setText(typed);
+        QCOMPARE(f.txtTimeout->text(), box);
+        QCOMPARE(GetUserSetting(QStringLiteral("txtTimeout")), saved);
+        QVERIFY(messages.isEmpty());
+    }
+
+    void unusableStoredValuesFallBack()
+    {
+        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"cmbAdvance", "99"}, {"chkAuto", "x"}, {"chkBullet", "7"}, {"lHistWebScanned", "lots"},
+                 {"Combo1", "5"}, {"SimpleView", "maybe"}})
+            SaveUserSetting(QString::fromLatin1(key), QString::fromLatin1(value));
+        Form1 f;
+        f.Form_Load();
+        QCOMPARE(f.cmbAdvance->currentIndex(), 4);
+        QCOMPARE(f.lMaxPagesValue, 500);
+        QVERIFY(f.chkAuto->isChecked());
+        QVERIFY(!f.chkBullet->isChecked());
+        QCOMPARE(f.stats.lHistPagesScanned, 0);
+        QVERIFY(!f.bSimpleView);
+    }
+
+    void domainChangeAndSavedFlag()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.bLoadingProject = true;
+        f.txtDomain->setText(QStringLiteral("opened.example"));
+        QVERIFY(f.bSaved);
+        QVERIFY(!f.bLoadingProject);
+        f.txtDomain->setText(QStringLiteral("typed.example"));
+        QVERIFY(!f.bSaved);
+    }
+
+    void tabsShowTheirControls()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        QCOMPARE(f.TabStrip1->count(), 4);
+        QCOMPARE(f.TabStrip1->tabText(3), QStringLiteral("Reports"));
+        QVERIFY(f.List3->isVisible() && f.lstErr->isVisible() && f.lblErr->isVisible());
+        f.TabStrip1->setCurrentIndex(2); // Pages
+        QVERIFY(f.Frame5->isVisible() && f.txtHTML1->isVisible());
+        QVERIFY(!f.List3->isVisible() && !f.WebBrowser1->isVisible() && !f.Command8->isVisible());
+        f.TabStrip1->setCurrentIndex(3); // Reports
+        QVERIFY(f.WebBrowser2->isVisible() && f.Command8->isVisible());
+        QVERIFY(!f.Frame5->isVisible());
+        f.TabStrip1->setCurrentIndex(1); // Web
+        QVERIFY(!f.WebBrowser2->isVisible() && !f.Command8->isVisible());
+        for (QWidget* w : std::initializer_list<QWidget*>{f.WebBrowser1, f.txtURL, f.cmdGo, f.cmdBack, f.cmdForward,
+                                                          f.cmdWebStop, f.cmdRefresh})
+            QVERIFY(w->isVisible());
+        f.TabStrip1->setCurrentIndex(0);
+        QVERIFY(f.List3->isVisible() && !f.WebBrowser1->isVisible());
+    }
+
+    void menusAndHiddenControls()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        QStringList menus;
+        for (QAction* a : f.menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, (QStringList{"File", "View", "Help", "About"}));
+        QCOMPARE(f.mnuFileItem.value(3)->text(), QStringLiteral("Exit"));
+        QCOMPARE(f.mnuPopup2Item.value(4)->text(), QStringLiteral("Mark as None Found"));
+        for (const char* name : {"cmdDoSearch", "cmdResume", "Command2", "Command3", "cmdViewDatabase", "Command4",
+                                 "txtSearch", "Combo1", "Combo2", "Label8", "cmbLastSearch", "Label1_4"})
+            QVERIFY2(!f.Control(QString::fromLatin1(name))->isVisible(), name);
+        QCOMPARE(f.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^StatusBar1_Panel"))).size(), 4);
+    }
+
+    void simpleViewMovesListUp()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        const int detailedTop = f.List1->y();
+        const int detailedHeight = f.List1->height();
+        f.mnuViewItem_Click(1);
+        QVERIFY(!f.Text2->isVisible() && !f.Label17->isVisible());
+        QVERIFY(f.List1->y() < detailedTop);
+        QCOMPARE(f.List1->y() + f.List1->height(), detailedTop + detailedHeight); // bottom stays
+        QCOMPARE(GetUserSetting(QStringLiteral("SimpleView")), QStringLiteral("True"));
+        f.mnuViewItem_Click(0);
+        QVERIFY(f.Text5->isVisible());
+        QCOMPARE(f.List1->y(), detailedTop);
+    }
+
+    void layoutFollowsWindowSize()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        const int widthBefore = f.list3.columnWidth(1);
+        f.resize(1400, 900);
+        QCoreApplication::processEvents();
+        // Frames share the width; the right column keeps its width at the right edge.
+        QVERIFY(f.Frame3->x() + f.Frame3->width() < f.width());
+        QCOMPARE(f.Frame4->x(), f.Frame3->x());
+        QVERIFY(f.Frame2->x() + f.Frame2->width() <= f.Frame3->x());
+        QVERIFY(f.Frame1->x() + f.Frame1->width() <= f.Frame2->x());
+        // The queue list's bottom lies on the frame's bottom (pixel rounding aside).
+        QVERIFY(std::abs(f.List2->y() + f.List2->height() - f.Frame1->height()) <= 2);
+        // Column widths are set once, by the first layout.
+        QCOMPARE(f.list3.columnWidth(1), widthBefore);
+        QVERIFY(f.list3.columnWidth(4) > 0);
+    }
+
+    void stopWritesAndShowsReport()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        fill(f, QStringLiteral("report.example"));
+        f.cmdAdd_Click();
+        fixture.setPage(QStringLiteral("report.example"), QStringLiteral("/"),
+                        "<a href=\"http://mysite.example/\">me</a>");
+        f.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.bScanning, 10000);
+        const QString report = programFolder.filePath(QStringLiteral("tempreport.html"));
+        QVERIFY(QFile::exists(report));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("report.example"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.WebBrowser2->LocationURL().endsWith(QStringLiteral("tempreport.html")), 10000);
+
+        // Save Report As onto an existing file asks first.
+        const QString target = programFolder.filePath(QStringLiteral("copy.htm"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        SetFileDialogHandlerForTests([&](const FileDialogRequest& r) {
+            return r.save ? target : QString();
+        });
+        f.Command8_Click();
+        SetFileDialogHandlerForTests({});
+        QCOMPARE(messages, QStringList{"File already exists.  Are you sure you want to overwrite it?"});
+        QFile copied(target);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QVERIFY(copied.readAll().contains("report.example"));
+    }
 
     void addButtonAppendsRowAndClearsFields()
     {

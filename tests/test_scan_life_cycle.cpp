@@ -384,6 +384,9 @@ private slots:
         QTest::newRow("number") << QStringLiteral("15") << 15;
         QTest::newRow("blanks around") << QStringLiteral(" 7 ") << 7;
         QTest::newRow("no number") << QStringLiteral("abc") << 60;
+        QTest::newRow("zero would end every page at once") << QStringLiteral("0") << 60;
+        QTest::newRow("negative") << QStringLiteral("-5") << 60;
+        QTest::newRow("one second") << QStringLiteral("1") << 1;
     }
     void timeoutSetting()
     {

@@ -19,17 +19,41 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "projects/html_report.h"
+#include "shell/file_dialog.h"
 #include "shell/form2.h"
+#include "shell/settings_prompt.h"
+#include "shell/settings_store.h"
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/play_sound.h"
 #include "shell/site_list.h"
+#include "shell/text_utils.h"
 #include "shell/web_browser.h"
 
 namespace {
 
 const char* const kTipPages =
     "If the specified number of pages have been scaned the search will automatically skip to the next site.";
+
+const char* const kDefaultHTML1 = "Paste all the HTML that you want to come before the links on your page here.  "
+                                  "This will be the first part of your generated webpage.";
+const char* const kDefaultHTML2 =
+    "Your link HTML will be generated here.  This will be the second part of your generated webpage.";
+const char* const kDefaultHTML3 = "Paste all the HTML that you want to come after the links on your page here.  "
+                                  "This will be the third part of your generated webpage.";
+
+// A stored number, or the key's default when the stored text is no number in range.
+int StoredInt(const QString& key, int fallback, int low, int high)
+{
+    const std::optional<int> v = ToInt16(GetUserSetting(key, QString::number(fallback)));
+    return v && *v >= low && *v <= high ? *v : fallback;
+}
+
+qint32 StoredCounter(const QString& key)
+{
+    return ToInt32(GetUserSetting(key, QStringLiteral("0"))).value_or(0);
+}
 
 // Page limits of the "When this many pages have been scanned:" list, by index.
 const qint32 kPageLimits[] = {1, 10, 50, 100, 500, 1000, 5000, 10000, 20000, 50000, 100000, 200000, 500000};
@@ -362,6 +386,16 @@ void Form1::Wire()
     connect(cmbAdvance, &QComboBox::currentIndexChanged, this, &Form1::cmbAdvance_Click);
     connect(TabStrip1, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
     connect(&stats, &ScanStatistics::changed, this, &Form1::StatsD);
+    stats.saveSetting = [](const QString& key, const QString& value) { SaveUserSetting(key, value); };
+    InstallPermissionDeniedPrompt(this);
+    for (QCheckBox* box : {chkAudioEmail, chkAudioFinished, chkAudioNext, chkAuto, chkAuto2, chkBullet, chkNewWin,
+                           chkRedirect})
+        connect(box, &QCheckBox::toggled, this, [this, box] { SaveCheckBox(box); });
+    connect(txtTimeout, &QLineEdit::textChanged, this, &Form1::txtTimeout_Change);
+    for (QPlainTextEdit* box : {txtHTML1, txtHTML2, txtHTML3})
+        connect(box, &QPlainTextEdit::textChanged, this,
+                [box] { SaveUserSetting(box->objectName(), box->toPlainText()); });
+    connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
 
     // Web tab
     connect(cmdGo, &QPushButton::clicked, this, &Form1::cmdGo_Click);
@@ -383,22 +417,10 @@ void Form1::Form_Load()
 {
     bSaved = true;
     bLoadingProject = false;
+    bSimpleView = GetUserSetting(QStringLiteral("SimpleView"), QStringLiteral("False")) == QLatin1String("True");
     bResizedOnce = false;
     SetSimpleView(bSimpleView);
-    // The settings load: options, page limit, counters, column headers.
-    bSized = false;
-    stats.ResetScan();
-    cmbAdvance->setCurrentIndex(4);
-    cmbAdvance_Click();
-    for (QCheckBox* c : {chkAuto, chkAuto2, chkAudioEmail, chkAudioNext, chkAudioFinished, chkNewWin})
-        c->setChecked(true);
-    cmbLastSearch->setCurrentIndex(0);
-    for (const char* caption : {"Website", "#", "HTML Link", "HTML Name", "Description"})
-        list1.addColumn(QString::fromLatin1(caption));
-    for (const char* caption : {"Error", "URL"})
-        listErr.addColumn(QString::fromLatin1(caption));
-    for (const char* caption : {"Site", "Status", "No.", "URL"})
-        list3.addColumn(QString::fromLatin1(caption));
+    LoadSettings();
     StatsD();
     setWindowTitle(QStringLiteral(LT_PRODUCT_NAME " by " LT_COMPANY_NAME));
     cmdWebsite->setText(QStringLiteral("Visit " LT_WEBSITE));
@@ -413,6 +435,80 @@ void Form1::Form_Load()
     WebBrowser2->Navigate(QStringLiteral("about:blank"));
     QCoreApplication::processEvents();
     ResizeControls();
+}
+
+void Form1::LoadSettings()
+{
+    bSized = false;
+    stats.ResetScan();
+    Combo1->setCurrentIndex(StoredInt(QStringLiteral("Combo1"), -1, -1, Combo1->count() - 1));
+    txtTimeout->setText(GetUserSetting(QStringLiteral("txtTimeout"), QStringLiteral("60")));
+    chkRedirect->setChecked(StoredInt(QStringLiteral("chkRedirect"), 0, 0, 1) == 1);
+    Combo2->setCurrentIndex(StoredInt(QStringLiteral("Combo2"), -1, -1, Combo2->count() - 1));
+    const std::pair<QCheckBox*, int> boxes[] = {{chkAuto, 1},      {chkAuto2, 1},         {chkAudioEmail, 1},
+                                                {chkAudioNext, 1}, {chkAudioFinished, 1}, {chkNewWin, 1},
+                                                {chkBullet, 0}};
+    for (const auto& [box, fallback] : boxes)
+        box->setChecked(StoredInt(box->objectName(), fallback, 0, 1) == 1);
+    txtHTML1->setPlainText(GetUserSetting(QStringLiteral("txtHTML1"), QString::fromLatin1(kDefaultHTML1)));
+    txtHTML2->setPlainText(GetUserSetting(QStringLiteral("txtHTML2"), QString::fromLatin1(kDefaultHTML2)));
+    txtHTML3->setPlainText(GetUserSetting(QStringLiteral("txtHTML3"), QString::fromLatin1(kDefaultHTML3)));
+    cmbAdvance->setCurrentIndex(StoredInt(QStringLiteral("cmbAdvance"), 4, 0, int(std::size(kPageLimits)) - 1));
+    const int chosen = cmbAdvance->currentIndex();
+    if (chosen >= 0 && chosen < int(std::size(kPageLimits)))
+        lMaxPagesValue = kPageLimits[chosen];
+    {
+        // Choosing an index is no edit of the list's text: nothing is saved for it.
+        const QSignalBlocker quiet(cmbLastSearch);
+        cmbLastSearch->setCurrentIndex(StoredInt(QStringLiteral("cmbLastSearch"), 0, 0, cmbLastSearch->count() - 1));
+    }
+    stats.lHistLinksFound = StoredCounter(QStringLiteral("lHistEmailFound"));
+    stats.lHistPagesScanned = StoredCounter(QStringLiteral("lHistWebScanned"));
+    for (const char* caption : {"Website", "#", "HTML Link", "HTML Name", "Description"})
+        list1.addColumn(QString::fromLatin1(caption));
+    for (const char* caption : {"Error", "URL"})
+        listErr.addColumn(QString::fromLatin1(caption));
+    for (const char* caption : {"Site", "Status", "No.", "URL"})
+        list3.addColumn(QString::fromLatin1(caption));
+}
+
+void Form1::SaveCheckBox(QCheckBox* box)
+{
+    SaveUserSetting(box->objectName(), box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Form1::txtTimeout_Change()
+{
+    const QString text = txtTimeout->text();
+    if (text.isEmpty())
+        return;
+    if (ToInt16(text))
+        SaveUserSetting(QStringLiteral("txtTimeout"), text);
+    else
+        txtTimeout->setText(QStringLiteral("60")); // runs the check again, which saves it
+}
+
+void Form1::CreateReport()
+{
+    const QString path = ReportPath();
+    // A report that could not be written leaves the old one, which is not shown as new.
+    if (WriteReport(path, BuildReport(txtDomain->text(), list1, list3, listErr, stats)))
+        WebBrowser2->NavigateFile(path);
+}
+
+void Form1::Command8_Click()
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = tr("HTML Files (*.htm, *.html) (*.htm *.html)");
+    cd1FileName.clear();
+    request.fileName = cd1FileName;
+    const QString chosen = ShowFileDialog(this, request);
+    cd1FileName = chosen;
+    SaveReportAs(
+        chosen, ReportPath(),
+        [this](const QString& question) { return MsgBox(this, question, MsgOkCancel) == MsgResultOk; },
+        [this](const QString& message) { MsgBox(this, message); });
 }
 
 void Form1::resizeEvent(QResizeEvent* event)
@@ -519,6 +615,7 @@ void Form1::SetSimpleView(bool bSimple)
     for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmbDel, cmdEdit, Command4})
         SetTop(w, addTop);
     SetTop(List1, addTop + 675 + 60);
+    SaveUserSetting(QStringLiteral("SimpleView"), bSimple ? QStringLiteral("True") : QStringLiteral("False"));
     bSimpleView = bSimple;
     if (bResizedOnce)
         ResizeControls();
@@ -650,6 +747,7 @@ void Form1::txtDomain_Change()
 void Form1::cmbAdvance_Click()
 {
     const int index = cmbAdvance->currentIndex();
+    SaveUserSetting(QStringLiteral("cmbAdvance"), QString::number(index));
     if (index >= 0 && index < int(std::size(kPageLimits)))
         lMaxPagesValue = kPageLimits[index];
 }
@@ -726,7 +824,7 @@ public:
     void ShowMessage(const QString& text) override { MsgBox(&f, text); }
     void FocusField(ScanField field) override { (field == ScanField::txtDomain ? f.txtDomain : f.Text1)->setFocus(); }
     void PlaySoundFile(const QString& path) override { PlaySound(path); }
-    void CreateReport() override {}
+    void CreateReport() override { f.CreateReport(); }
     void ClearSaved() override { f.bSaved = false; }
 
 private:

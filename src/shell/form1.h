@@ -67,8 +67,16 @@ public:
     void UpdateNextButton();
 
     // Options
+    void LoadSettings();
     void txtDomain_Change();
     void cmbAdvance_Click();
+    void txtTimeout_Change();
+    void SaveCheckBox(QCheckBox* box);
+
+    // Report
+    void CreateReport();
+    void Command8_Click();
+    QString cd1FileName; // the shared file dialog's name carries over between uses
 
     // Tabs, menus, Web tab
     void TabStrip1_Click();

@@ -1,0 +1,22 @@
+#pragma once
+// The open and save dialogs of the windows, with a hook so that tests can answer
+// them without a modal loop.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct FileDialogRequest {
+    bool save = false;
+    QString title;
+    QString folder;   // initial folder; empty: the dialog's own choice
+    QString fileName; // proposed name
+    QString filter;   // Qt filter text, entries separated by ";;"
+};
+
+// Returns the chosen path, or an empty text when the user cancelled.
+QString ShowFileDialog(QWidget* parent, const FileDialogRequest& request);
+
+// Test code only: while set, no dialog is shown and the handler's answer is returned.
+void SetFileDialogHandlerForTests(std::function<QString(const FileDialogRequest&)> handler);
