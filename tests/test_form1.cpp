@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QTabBar>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -19,13 +21,16 @@
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
 #include "shell/form1.h"
+#include "shell/branding.h"
 #include "shell/form2.h"
+#include "shell/frm_splash.h"
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/web_browser.h"
 #include "shell/file_dialog.h"
 #include "shell/services.h"
 #include "shell/settings_store.h"
+#include "shell/skin.h"
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -52,6 +57,7 @@ private slots:
             return int(MsgResultOk);
         });
         SetAppPathForTests(programFolder.path());
+        LoadBranding();
         QVERIFY(fixture.start());
         // The window's browsers load the product site: keep them on loopback.
         QNetworkProxy::setApplicationProxy(
@@ -70,6 +76,43 @@ private slots:
         userStore.reset(new QTemporaryDir);
         machineStore.reset(new QTemporaryDir);
         SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+    }
+
+    void wholeProgramStartsThroughSplash()
+    {
+        QPointer<Form1> main;
+        auto* splash = new frmSplash([&] {
+            auto* f = new Form1;
+            f->Form_Load();
+            main = f;
+            return f;
+        });
+        splash->Start();
+        QVERIFY(splash->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), 15000);
+        QVERIFY(!splash->isVisible());
+        QCOMPARE(main->windowTitle(), QStringLiteral("LinkTally by Quentara"));
+        QStringList menus;
+        for (QAction* a : main->menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, (QStringList{"File", "View", "Help", "About"}));
+        QStringList tabs;
+        for (int i = 0; i < main->TabStrip1->count(); ++i)
+            tabs << main->TabStrip1->tabText(i);
+        QCOMPARE(tabs, (QStringList{"Links", "Web", "Pages", "Reports"}));
+        QStringList columns;
+        for (ListItems* list : {&main->list1, &main->list3, &main->listErr})
+            for (int c = 1; c <= list->headerCount(); ++c)
+                columns << list->columnCaption(c);
+        QCOMPARE(columns, (QStringList{"Website", "#", "HTML Link", "HTML Name", "Description", "Site", "Status",
+                                       "No.", "URL", "Error", "URL"}));
+        // The column headers are on screen, not only in the lists.
+        QVERIFY(main->List3->header()->isVisible());
+        QVERIFY(main->List3->columnWidth(0) > 0);
+        // Plain labels got their skin copies; design skin labels did not.
+        QVERIFY(main->SkinLabel1->Count() > 1);
+        delete main.data();
+        splash->Unload();
     }
 
     void firstStartDefaultsAndKeys()

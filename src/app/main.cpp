@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "shell/form1.h"
+#include "shell/frm_splash.h"
 
 int main(int argc, char** argv)
 {
@@ -10,8 +11,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral(LT_PRODUCT_NAME));
     QApplication::setOrganizationName(QStringLiteral(LT_COMPANY_NAME));
 
-    Form1 form;
-    form.Form_Load();
-    form.show();
+    auto* splash = new frmSplash([] {
+        auto* form = new Form1;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->Form_Load();
+        return form;
+    });
+    splash->Start();
     return app.exec();
 }

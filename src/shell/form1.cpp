@@ -27,7 +27,9 @@
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/play_sound.h"
+#include "shell/branding.h"
 #include "shell/site_list.h"
+#include "shell/skin.h"
 #include "shell/text_utils.h"
 #include "shell/web_browser.h"
 
@@ -166,9 +168,11 @@ void Form1::BuildControls()
             break;
         }
         case Label:
-        case SkinLabelKind:
             w = new QLabel(caption, parent);
             static_cast<QLabel*>(w)->setWordWrap(spec.height > 300);
+            break;
+        case SkinLabelKind:
+            w = new SkinLabel(caption, parent);
             break;
         case Frame: {
             auto* g = new QGroupBox(caption, parent);
@@ -303,6 +307,12 @@ void Form1::BuildControls()
     for (int i = 0; i < 5; ++i)
         lblStats[i] = Get<QLabel>(QStringLiteral("lblStats_%1").arg(i).toLatin1().constData());
 
+    SkinLabel1 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel1"), Get<SkinLabel>("SkinLabel1_0"));
+    SkinLabel2 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel2"), Get<SkinLabel>("SkinLabel2_0"));
+    SkinLabel3 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel3"), Get<SkinLabel>("SkinLabel3_0"));
+    SkinLabel4 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel4"), Get<SkinLabel>("SkinLabel4_0"));
+    SkinLabel5 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel5"), Get<SkinLabel>("SkinLabel5_0"));
+
     List1->setItems(&list1);
     List2->setItems(&list2);
     List3->setItems(&list3);
@@ -422,16 +432,28 @@ void Form1::Form_Load()
     SetSimpleView(bSimpleView);
     LoadSettings();
     StatsD();
-    setWindowTitle(QStringLiteral(LT_PRODUCT_NAME " by " LT_COMPANY_NAME));
-    cmdWebsite->setText(QStringLiteral("Visit " LT_WEBSITE));
+    setWindowTitle(strProductName + QStringLiteral(" by ") + strCompanyName);
+    cmdWebsite->setText(QStringLiteral("Visit ") + strWebsite);
     engine.bScanning = false;
     for (int i = 1; i < 4; ++i) {
         statusPanel[i] = new QLabel(this);
         statusPanel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
         statusBar()->addWidget(statusPanel[i]);
     }
+    if (bUseSkin) {
+        // A skin that fails leaves the window as it is.
+        CopyLabelsToSkin(this, {SkinLabel1.get(), SkinLabel2.get(), SkinLabel3.get(), SkinLabel4.get(),
+                                SkinLabel5.get()},
+                         SkinLabelTarget::SameContainer);
+        ApplySkinToForm(this);
+        // Labels draw beneath the other controls of their frame, as the design
+        // expects (the unused "Pre-Link HTML" lies under the result list).
+        for (QLabel* label : findChildren<QLabel*>())
+            if (label->parentWidget() != statusBar() && !label->inherits("QStatusBar"))
+                label->lower();
+    }
     engine.lFoundCount = engine.lPagesScanned = engine.lPagesFound = 0;
-    WebBrowser1->Navigate(QStringLiteral(LT_WEBSITE));
+    WebBrowser1->Navigate(strWebsite);
     WebBrowser2->Navigate(QStringLiteral("about:blank"));
     QCoreApplication::processEvents();
     ResizeControls();

@@ -27,6 +27,7 @@ class QTimer;
 class ListView;
 class WebBrowser;
 class Form2;
+class SkinLabelArray;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -112,6 +113,8 @@ public:
     QMenu *mnuFile, *mnuView, *mnuHelp, *mnuAbout, *Popup1, *Popup2;
     QList<QAction*> mnuFileItem, mnuViewItem, mnuHelpItem, mnuAboutItem, mnuPopup2Item;
     QTimer* timStats;
+    // Skin-label arrays of the five frames; element 0 of each is its hidden template.
+    std::unique_ptr<SkinLabelArray> SkinLabel1, SkinLabel2, SkinLabel3, SkinLabel4, SkinLabel5;
     QPointer<Form2> form2;
 
 protected:

@@ -383,7 +383,7 @@ void SetSkinColors(QWidget* window, const QColor& color1, const QColor& /*color2
     // sheet makes them show whatever the platform's style would draw.
     const QString buttonSheet =
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 3px; padding: 2px 6px; }"
+                       " border-radius: 3px; padding: 2px 1px; }"
                        " QPushButton:hover { background-color: %4; }"
                        " QPushButton:pressed { background-color: %5; }"
                        " QPushButton:focus { border-color: %2; }"
