@@ -150,6 +150,8 @@ void Form1::BuildControls()
     setCentralWidget(client);
     // Design client area: 15840 x 11655 twips, the status bar included.
     resize(Px(15840), Px(11655) + menuBar()->sizeHint().height());
+    // Below this the layout's frames would overlap their fields.
+    setMinimumSize(Px(12900), Px(9000));
 
     for (const ControlSpec& spec : kControls) {
         QWidget* parent = *spec.parent ? controls.value(QLatin1String(spec.parent)) : client;
@@ -543,8 +545,10 @@ void Form1::resizeEvent(QResizeEvent* event)
 void Form1::ResizeControls()
 {
     bResizedOnce = true;
-    const double W = Tw(frameGeometry().width());
-    const double H = Tw(frameGeometry().height());
+    // A window forced below its minimum size (no window manager to hold it) keeps
+    // the minimum's layout and clips, rather than piling the frames onto each other.
+    const double W = Tw(std::max(frameGeometry().width(), minimumWidth()));
+    const double H = Tw(std::max(frameGeometry().height(), minimumHeight()));
     auto L = [this](QWidget* w) { return Tw(w->x()); };
     auto T = [this](QWidget* w) { return Tw(w->y()); };
     auto Wd = [this](QWidget* w) { return Tw(w->width()); };
