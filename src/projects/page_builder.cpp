@@ -1,0 +1,116 @@
+#include "page_builder.h"
+
+#include "project_file.h"
+#include "shell/list_items.h"
+#include "shell/text_utils.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QChar Quote = QLatin1Char('"');
+
+enum SiteColumn { HtmlLinkColumn = 2, HtmlNameColumn = 3, DescriptionColumn = 4 };
+
+std::optional<QString> SiteColumnText(const ListItems& List1, const QString& site, int column)
+{
+    for (int r = 1; r <= List1.count(); ++r) {
+        if (List1.text(r) != site)
+            continue;
+        const QString value = List1.subItem(r, column);
+        if (!value.isEmpty())
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString GetHtmlLink(const ListItems& List1, const QString& site)
+{
+    return SiteColumnText(List1, site, HtmlLinkColumn).value_or(site);
+}
+
+QString GetHtmlName(const ListItems& List1, const QString& site)
+{
+    return SiteColumnText(List1, site, HtmlNameColumn).value_or(site);
+}
+
+QString GetSiteDescription(const ListItems& List1, const QString& site)
+{
+    return SiteColumnText(List1, site, DescriptionColumn).value_or(QString());
+}
+
+QString LinkAddress(const QString& address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (ContainsNoCase(address, QStringLiteral("http://")) || scheme.match(address).hasMatch())
+        return address;
+    return QStringLiteral("http://") + address;
+}
+
+std::optional<QString> GenerateLinks(const ListItems& List3, const ListItems& List1, bool chkNewWin,
+                                     bool chkBullet)
+{
+    if (List3.count() == 0)
+        return std::nullopt;
+    QString out;
+    QSet<QString> used;
+    for (int r = 1; r <= List3.count(); ++r) {
+        const QString site = List3.text(r);
+        if (used.contains(site))
+            continue;
+        if (!ContainsNoCase(List3.subItem(r, 1), QStringLiteral("direct")))
+            continue;
+        used.insert(site);
+
+        const QString address = LinkAddress(GetHtmlLink(List1, site));
+        const QString text = GetHtmlName(List1, site);
+        const QString description = GetSiteDescription(List1, site);
+
+        QString line = QStringLiteral("<a href=") + Quote + address + Quote;
+        if (chkNewWin)
+            line += QStringLiteral(" target=") + Quote + QStringLiteral("_blank") + Quote;
+        line += QLatin1Char('>') + text + QStringLiteral("</a>");
+        if (!IsBlankField(description))
+            line += QStringLiteral("<BR>") + description;
+        if (chkBullet)
+            line = QStringLiteral("<li>") + line + QStringLiteral("</li>");
+        out += line + QStringLiteral("<br><br>") + CrLf;
+    }
+    return out;
+}
+
+QString LinksPage(const QString& html1, const QString& html2, const QString& html3)
+{
+    return html1 + CrLf + CrLf + html2 + CrLf + CrLf + html3 + CrLf;
+}
+
+bool SaveWebpage(const QString& path, const QString& html1, const QString& html2, const QString& html3,
+                 QString* error)
+{
+    return ReplaceFileContents(path, LinksPage(html1, html2, html3).toUtf8(), error);
+}
+
+QString SaveWebpageFailedMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The webpage could not be saved as \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString TextFromBox(const QString& boxText)
+{
+    QString text = boxText;
+    text.replace(CrLf, QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), CrLf);
+    return text;
+}
+
+QString TextForBox(const QString& text)
+{
+    QString box = text;
+    box.replace(CrLf, QStringLiteral("\n"));
+    return box;
+}

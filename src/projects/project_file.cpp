@@ -1,0 +1,427 @@
+#include "project_file.h"
+
+#include "shell/list_items.h"
+#include "shell/services.h"
+#include "shell/text_utils.h"
+#include "scan/web_fetch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Bars = QStringLiteral("|||");
+const QString ResultMarker = QStringLiteral("RESULT:");
+const QString HtmlMarkers[3] = {QStringLiteral("HTML01:"), QStringLiteral("HTML02:"), QStringLiteral("HTML03:")};
+
+// A reversible escape: each character of `codes` is written as prefix + its code.
+// The prefix character itself is written as prefix + self only where the text would
+// otherwise read as an escape (prefix, any number of `self`, then a code); everywhere
+// else it stays as typed, so ordinary text keeps its bytes. Codes and `self` hold only
+// characters that are never escaped, which keeps the reading unambiguous.
+struct Escape {
+    QChar prefix;
+    QString self;
+    struct Code {
+        QChar character;
+        QString code;
+    };
+    QVector<Code> codes;
+    bool crLfAsBars = false; // CR LF as "|||" (the Page Builder texts)
+    Qt::CaseSensitivity cs = Qt::CaseSensitive;
+};
+
+const Escape& FieldEscape()
+{
+    static const Escape e{QLatin1Char('%'),
+                          QStringLiteral("25"),
+                          {{QLatin1Char('|'), QStringLiteral("7C")},
+                           {QLatin1Char('\r'), QStringLiteral("0D")},
+                           {QLatin1Char('\n'), QStringLiteral("0A")}},
+                          false,
+                          Qt::CaseInsensitive};
+    return e;
+}
+
+const Escape& DomainEscape()
+{
+    static const Escape e{QLatin1Char('%'),
+                          QStringLiteral("25"),
+                          {{QLatin1Char('\r'), QStringLiteral("0D")}, {QLatin1Char('\n'), QStringLiteral("0A")}},
+                          false,
+                          Qt::CaseInsensitive};
+    return e;
+}
+
+const Escape& HtmlEscape()
+{
+    static const Escape e{QLatin1Char('&'),
+                          QStringLiteral("#38;"),
+                          {{QLatin1Char('|'), QStringLiteral("#124;")},
+                           {QLatin1Char('\r'), QStringLiteral("#13;")},
+                           {QLatin1Char('\n'), QStringLiteral("#10;")}},
+                          true,
+                          Qt::CaseSensitive};
+    return e;
+}
+
+bool At(QStringView text, qsizetype pos, const QString& what, Qt::CaseSensitivity cs)
+{
+    return pos <= text.size() && text.mid(pos).startsWith(what, cs);
+}
+
+// The code standing at `pos`, or nullptr.
+const Escape::Code* CodeAt(QStringView text, qsizetype pos, const Escape& e)
+{
+    for (const Escape::Code& c : e.codes)
+        if (At(text, pos, c.code, e.cs))
+            return &c;
+    return nullptr;
+}
+
+// True when `pos` starts any number of `self` followed by a code.
+bool ChainAt(QStringView text, qsizetype pos, const Escape& e)
+{
+    while (At(text, pos, e.self, e.cs))
+        pos += e.self.size();
+    return CodeAt(text, pos, e) != nullptr;
+}
+
+QString Encode(const QString& text, const Escape& e)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (e.crLfAsBars && c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            out += Bars;
+            ++i;
+            continue;
+        }
+        bool coded = false;
+        for (const Escape::Code& code : e.codes) {
+            if (c == code.character) {
+                out += e.prefix;
+                out += code.code;
+                coded = true;
+                break;
+            }
+        }
+        if (coded)
+            continue;
+        if (c == e.prefix && ChainAt(text, i + 1, e)) {
+            out += e.prefix;
+            out += e.self;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString Decode(const QString& text, const Escape& e)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (e.crLfAsBars && At(text, i, Bars, Qt::CaseSensitive)) {
+            out += CrLf;
+            i += Bars.size();
+            continue;
+        }
+        if (text[i] == e.prefix) {
+            if (const Escape::Code* code = CodeAt(text, i + 1, e)) {
+                out += code->character;
+                i += 1 + code->code.size();
+                continue;
+            }
+            if (At(text, i + 1, e.self, e.cs) && ChainAt(text, i + 1 + e.self.size(), e)) {
+                out += e.prefix;
+                i += 1 + e.self.size();
+                continue;
+            }
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+QString JoinFields(const QStringList& fields)
+{
+    QStringList coded;
+    coded.reserve(fields.size());
+    for (const QString& f : fields)
+        coded << Encode(f, FieldEscape());
+    return coded.join(QLatin1Char('|'));
+}
+
+QStringList SplitFields(const QString& text)
+{
+    QStringList fields = text.split(QLatin1Char('|'));
+    for (QString& f : fields)
+        f = Decode(f, FieldEscape());
+    return fields;
+}
+
+// UTF-8 when the bytes are valid UTF-8 (a leading byte order mark is dropped),
+// otherwise the single-byte code page older files were written in.
+QString DecodeFileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return DecodeAnsi(bytes);
+    return text;
+}
+
+// Lines ending in CR LF, CR or LF; text after the last line end is a line too.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+ProjectReadResult Failure(int line, const QString& reason)
+{
+    ProjectReadResult r;
+    r.line = line;
+    r.error = line > 0 ? QStringLiteral("Line %1 of the project file cannot be read: %2").arg(line).arg(reason)
+                       : reason;
+    return r;
+}
+
+} // namespace
+
+QByteArray WriteProject(const ProjectData& data)
+{
+    QString text = Encode(data.domain, DomainEscape()) + CrLf;
+    for (const SiteRecord& s : data.sites)
+        text += JoinFields({s.website, s.number, s.link, s.name, s.description}) + CrLf;
+    const std::optional<QString>* texts[3] = {&data.html1, &data.html2, &data.html3};
+    for (int k = 0; k < 3; ++k)
+        text += HtmlMarkers[k] + Encode(texts[k]->value_or(QString()), HtmlEscape()) + CrLf;
+    for (const ResultRecord& r : data.results)
+        text += ResultMarker + JoinFields({QString::number(r.icon), r.site, r.status, r.no, r.url}) + CrLf;
+    text += CrLf;
+    return text.toUtf8();
+}
+
+ProjectReadResult ReadProject(const QByteArray& bytes)
+{
+    const QStringList lines = SplitLines(DecodeFileText(bytes));
+    if (lines.isEmpty())
+        return Failure(0, QStringLiteral("The project file is empty."));
+
+    ProjectReadResult result;
+    ProjectData& data = result.data;
+    data.domain = Decode(lines[0], DomainEscape());
+    std::optional<QString>* texts[3] = {&data.html1, &data.html2, &data.html3};
+
+    for (int n = 1; n < lines.size(); ++n) {
+        const QString& line = lines[n];
+        const int lineNumber = n + 1;
+        if (IsBlankField(line))
+            continue;
+
+        const QStringView head = QStringView(line).left(7);
+        int marker = -1;
+        for (int k = 0; k < 3; ++k)
+            if (head == HtmlMarkers[k])
+                marker = k;
+        if (marker >= 0) {
+            // The marker goes wherever it stands in the line, as older files expect.
+            QString body = line;
+            body.remove(HtmlMarkers[marker], Qt::CaseSensitive);
+            *texts[marker] = Decode(body, HtmlEscape());
+            continue;
+        }
+
+        if (head == ResultMarker) {
+            QString body = line;
+            body.remove(ResultMarker, Qt::CaseSensitive);
+            const QStringList f = SplitFields(body);
+            if (f.size() < 5)
+                return Failure(lineNumber, QStringLiteral("a result line needs five fields separated by \"|\"."));
+            const std::optional<int> icon = ToInt16(f[0]);
+            if (!icon)
+                return Failure(lineNumber, QStringLiteral("the first field of a result line must be a number."));
+            ResultRecord r;
+            r.icon = *icon;
+            r.site = f[1];
+            r.status = f[2];
+            r.no = f[3];
+            r.url = f[4];
+            r.color = ListItems::DefaultColor;
+            data.results.append(r);
+            continue;
+        }
+
+        const QStringList f = SplitFields(line);
+        if (f.size() < 2)
+            return Failure(lineNumber, QStringLiteral("a site line needs at least two fields separated by \"|\"."));
+        SiteRecord s;
+        s.website = f[0];
+        s.number = f[1];
+        s.link = f.value(2);
+        s.name = f.value(3);
+        s.description = f.value(4);
+        data.sites.append(s);
+    }
+    result.ok = true;
+    return result;
+}
+
+ProjectReadResult ReadProjectFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.errorString()));
+    return ReadProject(bytes);
+}
+
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error)
+{
+    // Until commit() the bytes go to a file beside the target; a failure drops that file.
+    // Unbuffered, so that a short write (a full disk, a size limit) shows here instead
+    // of being lost in a buffer that is flushed without a word at commit.
+    QSaveFile file(path);
+    const auto fail = [&] {
+        if (error)
+            *error = file.errorString();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail();
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return fail();
+        done += written;
+    }
+    if (!file.commit())
+        return fail();
+    return true;
+}
+
+bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error)
+{
+    return ReplaceFileContents(path, WriteProject(data), error);
+}
+
+ProjectData TakeProject(const QString& domain, const ListItems& List1, const QString& html1, const QString& html2,
+                        const QString& html3, const ListItems& List3)
+{
+    ProjectData data;
+    data.domain = domain;
+    for (int r = 1; r <= List1.count(); ++r)
+        data.sites.append(
+            {List1.text(r), List1.subItem(r, 1), List1.subItem(r, 2), List1.subItem(r, 3), List1.subItem(r, 4)});
+    data.html1 = html1;
+    data.html2 = html2;
+    data.html3 = html3;
+    for (int r = 1; r <= List3.count(); ++r)
+        data.results.append({List3.smallIcon(r), List3.text(r), List3.subItem(r, 1), List3.subItem(r, 2),
+                             List3.subItem(r, 3), List3.foreColor(r)});
+    return data;
+}
+
+void FillProjectLists(const ProjectData& data, ListItems& List1, ListItems& List3)
+{
+    List1.clear();
+    List3.clear();
+    for (const SiteRecord& s : data.sites) {
+        const int row = List1.add(s.website);
+        List1.setSubItem(row, 1, s.number);
+        List1.setSubItem(row, 2, s.link);
+        List1.setSubItem(row, 3, s.name);
+        List1.setSubItem(row, 4, s.description);
+    }
+    for (const ResultRecord& r : data.results) {
+        const int row = List3.add(r.site);
+        List3.setSmallIcon(row, r.icon);
+        List3.setSubItem(row, 1, r.status);
+        List3.setSubItem(row, 2, r.no);
+        List3.setSubItem(row, 3, r.url);
+        List3.setForeColor(row, r.color);
+    }
+}
+
+void NewProject(ListItems& List1, ListItems& List2, ListItems& List3)
+{
+    List1.clear();
+    List2.clear();
+    List3.clear();
+}
+
+QString ProjectFolder() { return QDir(AppPath()).filePath(QStringLiteral("Project Files")); }
+
+bool EnsureProjectFolder() { return QDir().mkpath(ProjectFolder()); }
+
+QString ProposedProjectName(const QString& domain)
+{
+    if (domain.isEmpty())
+        return QStringLiteral("Unnamed.prj");
+    QString name = domain;
+    name.remove(QLatin1Char('.'));
+    name = ReplaceNoCase(name, QStringLiteral("http://"), QString());
+    name = ReplaceNoCase(name, QStringLiteral("https://"), QString());
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash >= 1)
+        name = name.left(slash);
+    return name + QStringLiteral(".prj");
+}
+
+QString SaveDialogName(const QString& domain)
+{
+    const QString name = ProposedProjectName(domain);
+#ifdef Q_OS_WIN
+    const QString forbidden = QStringLiteral("/\\<>:\"|?*");
+#else
+    const QString forbidden = QStringLiteral("/\\");
+#endif
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+            return QString::fromLatin1(kRetryProjectName);
+    return name;
+}
+
+QString SaveProjectFailedMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The project could not be saved as \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+bool MayCloseAfterSaveQuestion(bool bSaved, SaveAnswer answer, bool saveSucceeded)
+{
+    if (bSaved)
+        return true;
+    switch (answer) {
+    case SaveAnswer::No:
+        return true;
+    case SaveAnswer::Yes:
+        return saveSucceeded;
+    case SaveAnswer::NotAsked:
+        break;
+    }
+    return false;
+}

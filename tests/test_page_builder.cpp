@@ -1,0 +1,292 @@
+// The Page Builder: the site list lookups, the generated links for both options, the
+// links page and its file.
+
+#include "projects/page_builder.h"
+#include "shell/list_items.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// Rows given as "cell|cell|..." (the row's text first).
+void Fill(ListItems& list, const QStringList& rows)
+{
+    for (const QString& rowText : rows) {
+        const QStringList cells = rowText.split(QLatin1Char('|'));
+        const int row = list.add(cells.first());
+        for (int i = 1; i < cells.size(); ++i)
+            list.setSubItem(row, i, cells[i]);
+    }
+}
+
+const QString Q = QStringLiteral("\"");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestPageBuilder : public QObject {
+    Q_OBJECT
+private slots:
+    void lookups_data();
+    void lookups();
+    void linkAddress_data();
+    void linkAddress();
+    void generateLinks_data();
+    void generateLinks();
+    void generateWithEmptyResultList();
+    void generateFollowsTheListOrder();
+    void linksPage();
+    void saveWebpage();
+    void saveWebpageFailure();
+    void saveWebpageWriteFailureKeepsOldFile();
+    void boxTexts_data();
+    void boxTexts();
+};
+
+void TestPageBuilder::lookups_data()
+{
+    QTest::addColumn<QStringList>("sites");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("all columns filled")
+        << QStringList{"x.com|1|l|n|d", "a.com|1|http://a.com/|A Site|All about A"} << "a.com" << "http://a.com/"
+        << "A Site" << "All about A";
+    QTest::newRow("no such site") << QStringList{"a.com|1|l|n|d"} << "b.com" << "b.com" << "b.com" << "";
+    QTest::newRow("case-sensitive, whole text") << QStringList{"A.com|1|l|n|d", "a.com/x|1|l|n|d"} << "a.com"
+                                                << "a.com" << "a.com" << "";
+    QTest::newRow("empty columns fall back") << QStringList{"a.com|1|||"} << "a.com" << "a.com" << "a.com" << "";
+    QTest::newRow("empty column passed over for a later row")
+        << QStringList{"a.com|1|l1||", "a.com|1|l2|n2|d2"} << "a.com" << "l1" << "n2" << "d2";
+    QTest::newRow("first filled row wins") << QStringList{"a.com|1|l1|n1|d1", "a.com|1|l2|n2|d2"} << "a.com" << "l1"
+                                           << "n1" << "d1";
+    QTest::newRow("rows without sub-items") << QStringList{"a.com"} << "a.com" << "a.com" << "a.com" << "";
+}
+
+void TestPageBuilder::lookups()
+{
+    QFETCH(QStringList, sites);
+    QFETCH(QString, site);
+    ListItems List1;
+    Fill(List1, sites);
+    const QString before = site;
+    QTEST(GetHtmlLink(List1, site), "link");
+    QTEST(GetHtmlName(List1, site), "name");
+    QTEST(GetSiteDescription(List1, site), "description");
+    QCOMPARE(site, before);
+}
+
+void TestPageBuilder::linkAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no scheme") << "a.com/links.html" << "http://a.com/links.html";
+    QTest::newRow("http") << "http://a.com" << "http://a.com";
+    QTest::newRow("HTTP in capitals") << "HTTP://A.COM" << "HTTP://A.COM";
+    QTest::newRow("http further on") << "www.a.com/?u=http://b" << "www.a.com/?u=http://b";
+    QTest::newRow("https") << "https://a.com" << "https://a.com";
+    QTest::newRow("other scheme") << "ftp://files.a.com" << "ftp://files.a.com";
+    QTest::newRow("host and port") << "a.com:8080/x" << "http://a.com:8080/x";
+}
+
+void TestPageBuilder::linkAddress()
+{
+    QFETCH(QString, address);
+    QTEST(LinkAddress(address), "expected");
+}
+
+void TestPageBuilder::generateLinks_data()
+{
+    QTest::addColumn<QStringList>("results"); // Site|Status|No.|URL
+    QTest::addColumn<QStringList>("sites");   // Website|#|HTML Link|HTML Name|Description
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<bool>("bulleted");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList results{"a.com|Direct Link|001|a.com/links", "b.com|None Found|000|b.com",
+                              "c.com|Indirect Link|001|c.com/x"};
+    const QStringList sites{"a.com|1|http://www.a.com/|Site A|The A site", "b.com|1|||", "c.com|1|||"};
+
+    QTest::newRow("both options off")
+        << results << sites << false << false
+        << "<a href=" + Q + "http://www.a.com/" + Q + ">Site A</a><BR>The A site<br><br>\r\n"
+               "<a href=" + Q + "http://c.com" + Q + ">c.com</a><br><br>\r\n";
+    QTest::newRow("new window")
+        << results << sites << true << false
+        << "<a href=" + Q + "http://www.a.com/" + Q + " target=" + Q + "_blank" + Q
+               + ">Site A</a><BR>The A site<br><br>\r\n"
+                 "<a href=" + Q + "http://c.com" + Q + " target=" + Q + "_blank" + Q + ">c.com</a><br><br>\r\n";
+    QTest::newRow("bulleted")
+        << results << sites << false << true
+        << "<li><a href=" + Q + "http://www.a.com/" + Q + ">Site A</a><BR>The A site</li><br><br>\r\n"
+               "<li><a href=" + Q + "http://c.com" + Q + ">c.com</a></li><br><br>\r\n";
+    QTest::newRow("bulleted, new window")
+        << results << sites << true << true
+        << "<li><a href=" + Q + "http://www.a.com/" + Q + " target=" + Q + "_blank" + Q
+               + ">Site A</a><BR>The A site</li><br><br>\r\n"
+                 "<li><a href=" + Q + "http://c.com" + Q + " target=" + Q + "_blank" + Q
+               + ">c.com</a></li><br><br>\r\n";
+
+    QTest::newRow("a site once, closing row after")
+        << QStringList{"a.com|Direct Link|001|a.com/1", "a.com|Direct Link|002|a.com/2", "a.com|Missing 001|001|a.com"}
+        << QStringList{"a.com|2|||"} << false << false << "<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n";
+    QTest::newRow("only qualifying rows use a site")
+        << QStringList{"a.com|Domain Link|001|a.com/1", "a.com|Redirect Link|001|a.com/r"} << QStringList{}
+        << false << false << "<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n";
+    QTest::newRow("direct anywhere, any case")
+        << QStringList{"a.com|None Found (Possible Redirected URL)|000|a.com", "b.com|DIRECT|001|b.com",
+                       "c.com|Missing 002|000|c.com", "d.com|None Found|000|d.com"}
+        << QStringList{} << false << false
+        << "<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n<a href=" + Q + "http://b.com" + Q
+               + ">b.com</a><br><br>\r\n";
+    QTest::newRow("rows but none qualifies") << QStringList{"a.com|Domain Link|001|a", "b.com|None Found|000|b"}
+                                             << QStringList{"a.com|1|l|n|d"} << true << true << "";
+    QTest::newRow("one-blank description, scheme in capitals, text as typed")
+        << QStringList{"a.com|Direct Link|001|a"} << QStringList{"a.com|1|HTTP://WWW.A.COM|<b>A & B</b>| "} << false
+        << false << "<a href=" + Q + "HTTP://WWW.A.COM" + Q + "><b>A & B</b></a><br><br>\r\n";
+    QTest::newRow("https link kept")
+        << QStringList{"a.com|Direct Link|001|a"} << QStringList{"a.com|1|https://a.com/||"} << false << false
+        << "<a href=" + Q + "https://a.com/" + Q + ">a.com</a><br><br>\r\n";
+    QTest::newRow("edited site row no longer matches")
+        << QStringList{"a.com|Direct Link|001|a"} << QStringList{"www.a.com|1|http://x|X|desc"} << false << false
+        << "<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n";
+}
+
+void TestPageBuilder::generateLinks()
+{
+    QFETCH(QStringList, results);
+    QFETCH(QStringList, sites);
+    QFETCH(bool, newWindow);
+    QFETCH(bool, bulleted);
+    QFETCH(QString, expected);
+    ListItems List1, List3;
+    Fill(List1, sites);
+    Fill(List3, results);
+    const std::optional<QString> text = GenerateLinks(List3, List1, newWindow, bulleted);
+    QVERIFY(text.has_value());
+    QCOMPARE(*text, expected);
+}
+
+void TestPageBuilder::generateWithEmptyResultList()
+{
+    ListItems List1, List3;
+    Fill(List1, {"a.com|1|l|n|d"});
+    QVERIFY(!GenerateLinks(List3, List1, true, false).has_value());
+}
+
+void TestPageBuilder::generateFollowsTheListOrder()
+{
+    ListItems List1, List3;
+    Fill(List3, {"b.com|Direct Link|001|b", "c.com|Direct Link|001|c", "a.com|Direct Link|001|a"});
+    EnhListView_SortColumns(List3, 1); // the first click sorts by Site, descending
+    QCOMPARE(*GenerateLinks(List3, List1, false, false),
+             "<a href=" + Q + "http://c.com" + Q + ">c.com</a><br><br>\r\n<a href=" + Q + "http://b.com" + Q
+                 + ">b.com</a><br><br>\r\n<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n");
+}
+
+void TestPageBuilder::linksPage()
+{
+    QCOMPARE(LinksPage("<html>\r\n<body>", "<a>x</a><br><br>\r\n", "</body></html>"),
+             QString("<html>\r\n<body>\r\n\r\n<a>x</a><br><br>\r\n\r\n\r\n</body></html>\r\n"));
+    QCOMPARE(LinksPage("", "", ""), QString("\r\n\r\n\r\n\r\n\r\n"));
+}
+
+void TestPageBuilder::saveWebpage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("links.htm");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(3000, 'o'));
+    }
+    QString error;
+    QVERIFY2(SaveWebpage(path, "<p>Grüße €</p>", "<a>x</a>", "end", &error), qPrintable(error));
+    QCOMPARE(ReadAll(path), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p>\r\n\r\n<a>x</a>\r\n\r\nend\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"links.htm"});
+}
+
+void TestPageBuilder::saveWebpageFailure()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("page.htm"));
+    QString error;
+    QVERIFY(!SaveWebpage(dir.filePath("page.htm"), "a", "b", "c", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(dir.filePath("page.htm")).isDir());
+    const QString message = SaveWebpageFailedMessage(dir.filePath("page.htm"), error);
+    QVERIFY(message.contains(error));
+    QVERIFY(message.contains(QDir::toNativeSeparators(dir.filePath("page.htm"))));
+}
+
+void TestPageBuilder::saveWebpageWriteFailureKeepsOldFile()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("page.htm");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old page");
+    }
+    // No file of this process may grow beyond 64 bytes while the page is written.
+    struct rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool ok = SaveWebpage(path, QString(4096, QLatin1Char('x')), "", "", &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!ok);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(ReadAll(path), QByteArray("old page"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+void TestPageBuilder::boxTexts_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one line") << "abc" << "abc";
+    QTest::newRow("two lines") << "a\nb" << "a\r\nb";
+    QTest::newRow("empty lines") << "\n\na\n" << "\r\n\r\na\r\n";
+}
+
+void TestPageBuilder::boxTexts()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QCOMPARE(TextFromBox(box), text);
+    QCOMPARE(TextForBox(text), box);
+    // A text that already has CR LF line breaks keeps them.
+    QCOMPARE(TextFromBox(text), text);
+}
+
+QTEST_GUILESS_MAIN(TestPageBuilder)
+#include "test_page_builder.moc"
