@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QTabBar>
 #include <QGroupBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QPointer>
 #include <QLineEdit>
@@ -502,7 +503,7 @@ private slots:
         QTest::keyClick(f.form2->Text2, Qt::Key_Return);
         QCOMPARE(f.list1.text(1), QStringLiteral("http://host.example/links")); // the scheme stays
         QCOMPARE(f.list1.subItem(1, 1), QStringLiteral("some"));
-        QVERIFY(f.bSaved); // editing leaves the saved flag alone
+        QVERIFY(!f.bSaved); // an edit of the project is unsaved work
     }
 
     void editDialogFollowsItsRow()
@@ -522,6 +523,170 @@ private slots:
         f.form2->cmdSave_Click();
         QCOMPARE(f.list1.count(), 1);
         QCOMPARE(f.list1.subItem(1, 3), QStringLiteral("Two"));
+    }
+
+    void projectRoundTripThroughWindow()
+    {
+        const QString path = programFolder.filePath(QStringLiteral("round.prj"));
+        {
+            Form1 f;
+            f.Form_Load();
+            f.txtDomain->setText(QStringLiteral("mysite.example"));
+            fill(f, QStringLiteral("a.example"), QStringLiteral("2"), QStringLiteral("http://a.example/"),
+                 QStringLiteral("A | site"), QStringLiteral("desc"));
+            f.cmdAdd_Click();
+            f.txtHTML1->setPlainText(QStringLiteral("<p>line one\nline two</p>"));
+            const int row = f.list3.add(QStringLiteral("a.example"));
+            f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
+            f.list3.setSubItem(row, 2, QStringLiteral("001"));
+            f.list3.setSubItem(row, 3, QStringLiteral("a.example/links.html"));
+            f.list3.setSmallIcon(row, 2);
+            f.list3.setForeColor(row, 16711680);
+            QString proposed;
+            SetFileDialogHandlerForTests([&](const FileDialogRequest& r) {
+                proposed = r.fileName;
+                return path;
+            });
+            QVERIFY(f.cmdSave_Click());
+            SetFileDialogHandlerForTests({});
+            QCOMPARE(proposed, QStringLiteral("mysiteexample.prj"));
+            QVERIFY(f.bSaved);
+        }
+        Form1 g;
+        g.Form_Load();
+        g.cmdNew_Click();
+        QCOMPARE(g.list1.count(), 0);
+        SetFileDialogHandlerForTests([&](const FileDialogRequest& r) { return r.save ? QString() : path; });
+        g.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(g.txtDomain->text(), QStringLiteral("mysite.example"));
+        QCOMPARE(g.list1.count(), 1);
+        QCOMPARE(g.list1.subItem(1, 3), QStringLiteral("A | site"));
+        QCOMPARE(g.txtHTML1->toPlainText(), QStringLiteral("<p>line one\nline two</p>"));
+        QCOMPARE(g.list3.subItem(1, 3), QStringLiteral("a.example/links.html"));
+        QCOMPARE(g.list3.smallIcon(1), 2);
+        QVERIFY(g.bSaved);
+    }
+
+    void openingABadFileChangesNothing()
+    {
+        const QString path = programFolder.filePath(QStringLiteral("bad.prj"));
+        QFile bad(path);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("mysite.example\r\nno bar on this line\r\n");
+        bad.close();
+        Form1 f;
+        f.Form_Load();
+        fill(f, QStringLiteral("keep.example"));
+        f.cmdAdd_Click();
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QLatin1String("2")), qPrintable(messages[0])); // names the line
+        QCOMPARE(f.list1.count(), 1);
+        QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
+        QVERIFY(!f.bSaved);
+    }
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("dialogCancelled");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing edited: no question") << false << int(MsgResultNo) << false << true << false;
+        QTest::newRow("No: closes without a file") << true << int(MsgResultNo) << false << true << false;
+        QTest::newRow("Yes, dialog cancelled: stays open") << true << int(MsgResultYes) << true << false << false;
+        QTest::newRow("Yes and saved: closes") << true << int(MsgResultYes) << false << true << true;
+    }
+    void exitQuestion()
+    {
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, dialogCancelled);
+        QFETCH(bool, closes);
+        QFETCH(bool, written);
+        const QString path = programFolder.filePath(QStringLiteral("exit.prj"));
+        QFile::remove(path);
+        auto* f = new Form1;
+        f->Form_Load();
+        f->show();
+        if (edited) {
+            fill(*f, QStringLiteral("a.example"));
+            f->cmdAdd_Click();
+        }
+        QStringList asked;
+        SetMsgBoxHandlerForTests([&](const QString& text, int, const QString& title) {
+            asked << title + ": " + text;
+            return answer;
+        });
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return dialogCancelled ? QString() : path; });
+        f->mnuFileItem_Click(3); // Exit
+        SetFileDialogHandlerForTests({});
+        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
+            messages << text;
+            return int(MsgResultOk);
+        });
+        QCOMPARE(asked.size(), edited ? 1 : 0);
+        if (edited)
+            QCOMPARE(asked[0], QStringLiteral("Save Project?: The current project has been edited but has not "
+                                              "been saved.\r\nWould you like to save now?"));
+        QCOMPARE(!f->isVisible(), closes);
+        QCOMPARE(QFile::exists(path), written);
+        delete f;
+    }
+
+    void resultListActions()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        for (const char* site : {"b.example", "a.example"}) {
+            const int row = f.list3.add(QString::fromLatin1(site));
+            f.list3.setSubItem(row, 1, QStringLiteral("None Found"));
+            f.list3.setSubItem(row, 2, QStringLiteral("000"));
+            f.list3.setSubItem(row, 3, QString::fromLatin1(site) + QStringLiteral("/p.php?a=1&b=2"));
+        }
+        emit f.List3->ColumnClick(1);
+        emit f.List3->ColumnClick(1);
+        QCOMPARE(f.list3.text(1), QStringLiteral("a.example")); // two clicks: ascending again
+        f.list3.setSelectedIndex(1);
+        f.bSaved = true;
+        f.mnuPopup2Item_Click(3); // Mark as Found
+        QCOMPARE(f.list3.subItem(1, 1), QStringLiteral("Direct Link"));
+        QCOMPARE(f.list3.smallIcon(1), 2);
+        QVERIFY(!f.bSaved);
+        f.mnuPopup2Item_Click(2); // Copy URL Field
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a.example/p.php?a=1&b=2"));
+        f.mnuPopup2Item_Click(1); // Copy Site Field
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a.example"));
+        f.mnuPopup2Item_Click(0); // Browse Link
+        QCOMPARE(f.TabStrip1->currentIndex(), 1);
+        QVERIFY(f.WebBrowser1->isVisible());
+        QVERIFY(!f.List3->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(f.txtURL->text(), QStringLiteral("http://a.example/p.php?a=1&b=2"), 10000);
+    }
+
+    void generateLinks()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.Command5_Click();
+        QCOMPARE(messages.size(), 1); // nothing to generate from
+        const QString before = f.txtHTML2->toPlainText();
+        QCOMPARE(f.txtHTML2->toPlainText(), before);
+        fill(f, QStringLiteral("a.example"), {}, QStringLiteral("http://a.example/"), QStringLiteral("Site A"),
+             QStringLiteral("About A"));
+        f.cmdAdd_Click();
+        const int row = f.list3.add(QStringLiteral("a.example"));
+        f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
+        f.Command5_Click();
+        QVERIFY2(f.txtHTML2->toPlainText().contains(QLatin1String("http://a.example/")),
+                 qPrintable(f.txtHTML2->toPlainText()));
+        QVERIFY(f.txtHTML2->toPlainText().contains(QLatin1String("Site A")));
     }
 
     void startRefusalThroughWindow()

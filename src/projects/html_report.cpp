@@ -232,13 +232,8 @@ QString BuildReport(const QString& domain, const ListItems& List1, const ListIte
 
 bool WriteReport(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (text + CrLf).toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false; // QSaveFile drops the partial file
-    return file.commit();
+    // Written beside the old report and renamed over it: a failed write keeps the old one.
+    return ReplaceFileContents(path, (text + CrLf).toUtf8());
 }
 
 QString ReportTargetName(const QString& chosen)

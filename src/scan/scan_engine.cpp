@@ -82,12 +82,7 @@ ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, List
             [this](const QModelIndex&, int first, int last) { SiteRowsRemoved(first + 1, last + 1); });
 }
 
-ScanEngine::~ScanEngine()
-{
-    bScanning = false;
-    DisarmWatchdogs();
-    CloseSocket();
-}
+ScanEngine::~ScanEngine() { Halt(); }
 
 // ---------------------------------------------------------------------------
 // The cycle
@@ -263,6 +258,14 @@ void ScanEngine::cmdStop_Click()
     host.CreateReport();
     if (host.chkAudioFinished() == 1)
         host.PlaySoundFile(AppPath() + QLatin1String(kSoundFinished));
+}
+
+void ScanEngine::Halt()
+{
+    bScanning = false;
+    ++siteSerial;
+    DisarmWatchdogs();
+    CloseSocket();
 }
 
 // ---------------------------------------------------------------------------

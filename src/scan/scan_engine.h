@@ -62,6 +62,8 @@ public:
     void FetchNextPage(int index = 0);
     void cmdNextSearch_Click();  // next site
     void cmdStop_Click();        // Stop
+    // The window is closing: no further step, no armed watchdog, no open connection.
+    void Halt();
 
     // Fetch of one page
     void ConnectPage(int index = 0);

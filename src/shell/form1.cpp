@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,14 +22,19 @@
 #include <QTimer>
 
 #include "projects/html_report.h"
+#include "projects/page_builder.h"
+#include "projects/project_file.h"
+#include "projects/result_actions.h"
 #include "shell/file_dialog.h"
 #include "shell/form2.h"
+#include "shell/frm_splash.h"
 #include "shell/settings_prompt.h"
 #include "shell/settings_store.h"
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/play_sound.h"
 #include "shell/branding.h"
+#include "shell/services.h"
 #include "shell/site_list.h"
 #include "shell/skin.h"
 #include "shell/text_utils.h"
@@ -405,9 +412,27 @@ void Form1::Wire()
         connect(box, &QCheckBox::toggled, this, [this, box] { SaveCheckBox(box); });
     connect(txtTimeout, &QLineEdit::textChanged, this, &Form1::txtTimeout_Change);
     for (QPlainTextEdit* box : {txtHTML1, txtHTML2, txtHTML3})
-        connect(box, &QPlainTextEdit::textChanged, this,
-                [box] { SaveUserSetting(box->objectName(), box->toPlainText()); });
+        connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
+            SaveUserSetting(box->objectName(), box->toPlainText());
+            bSaved = false; // the texts are part of the project
+        });
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &Form1::cmdNew_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &Form1::cmdOpen_Click);
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    for (int i = 0; i < mnuFileItem.size(); ++i)
+        connect(mnuFileItem[i], &QAction::triggered, this, [this, i] { mnuFileItem_Click(i); });
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
+    connect(List3, &ListView::ColumnClick, this, &Form1::List3_ColumnClick);
+    connect(lstErr, &ListView::ColumnClick, this, &Form1::lstErr_ColumnClick);
+    connect(List3, &ListView::DblClick, this, &Form1::List3_DblClick);
+    connect(List3, &ListView::MouseDown, this, &Form1::List3_MouseDown);
+    for (int i = 0; i < mnuPopup2Item.size(); ++i)
+        connect(mnuPopup2Item[i], &QAction::triggered, this, [this, i] { mnuPopup2Item_Click(i); });
+    lstErr->setLabelEdit(true);
+    connect(lstErr, &ListView::BeforeLabelEdit, this, [this](int&) { lstErr_BeforeLabelEdit(); });
+    connect(lstErr, &ListView::DblClick, this, &Form1::lstErr_DblClick);
 
     // Web tab
     connect(cmdGo, &QPushButton::clicked, this, &Form1::cmdGo_Click);
@@ -433,6 +458,7 @@ void Form1::Form_Load()
     bResizedOnce = false;
     SetSimpleView(bSimpleView);
     LoadSettings();
+    bSaved = true; // the settings load filled the Page Builder boxes: no edit of a project
     StatsD();
     setWindowTitle(strProductName + QStringLiteral(" by ") + strCompanyName);
     cmdWebsite->setText(QStringLiteral("Visit ") + strWebsite);
@@ -731,6 +757,7 @@ void Form1::cmdEdit_Click()
     } else {
         form2 = new Form2(list1, iEditIndex, this);
         form2->setAttribute(Qt::WA_DeleteOnClose);
+        connect(form2, &Form2::Edited, this, [this] { bSaved = false; });
     }
     form2->show();
     form2->raise();
@@ -800,10 +827,202 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (engine.bScanning)
-        engine.cmdStop_Click();
-    engine.bScanning = false;
+    if (!bSaved) {
+        const int answer = MsgBox(this, QString::fromUtf8(kSaveQuestionText).replace(QLatin1String("\n"),
+                                                                                    QLatin1String("\r\n")),
+                                  MsgYesNo, QString::fromUtf8(kSaveQuestionTitle));
+        const SaveAnswer said = answer == MsgResultYes ? SaveAnswer::Yes : SaveAnswer::No;
+        const bool written = said == SaveAnswer::Yes && cmdSave_Click();
+        // "Yes" and then no written file keeps the work open rather than losing it.
+        if (!MayCloseAfterSaveQuestion(false, said, written)) {
+            event->ignore();
+            return;
+        }
+    }
+    engine.Halt();
+    if (form2)
+        form2->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->inherits("Form4"))
+            w->close();
+    if (bUseSkin && objSkinHelper)
+        objSkinHelper->Stop();
+    if (frmSplash* splash = frmSplash::Current())
+        splash->Unload();
     event->accept();
+    QCoreApplication::quit();
+}
+
+
+// ---------------------------------------------------------------------------
+// Projects
+
+void Form1::cmdNew_Click()
+{
+    NewProject(list1, list2, list3);
+    txtDomain->clear();
+    Text1->clear();
+    Text2->clear();
+    txtHTML1->setPlainText(QString::fromUtf8(kNewHTML1));
+    txtHTML2->setPlainText(QString::fromUtf8(kNewHTML2));
+    txtHTML3->setPlainText(QString::fromUtf8(kNewHTML3));
+}
+
+bool Form1::cmdSave_Click()
+{
+    EnsureProjectFolder();
+    QString proposed = SaveDialogName(txtDomain->text());
+    for (;;) {
+        FileDialogRequest request;
+        request.save = true;
+        request.folder = ProjectFolder();
+        request.fileName = proposed;
+        request.filter = QString::fromUtf8(kProjectFilter);
+        const QString path = ShowFileDialog(this, request);
+        cd1FileName = path;
+        if (IsBlankField(path))
+            return false;
+        QString error;
+        const ProjectData data =
+            TakeProject(txtDomain->text(), list1, TextFromBox(txtHTML1->toPlainText()),
+                        TextFromBox(txtHTML2->toPlainText()), TextFromBox(txtHTML3->toPlainText()), list3);
+        if (SaveProjectFile(path, data, &error)) {
+            bSaved = true;
+            return true;
+        }
+        MsgBox(this, SaveProjectFailedMessage(path, error));
+        proposed = QString::fromUtf8(kRetryProjectName);
+    }
+}
+
+void Form1::cmdOpen_Click()
+{
+    EnsureProjectFolder();
+    FileDialogRequest request;
+    request.folder = ProjectFolder();
+    request.filter = QString::fromUtf8(kProjectFilter);
+    const QString path = ShowFileDialog(this, request);
+    cd1FileName = path;
+    if (IsBlankField(path))
+        return;
+    // The whole file is read before anything changes: a bad file leaves the work as it is.
+    const ProjectReadResult read = ReadProjectFile(path);
+    if (!read.ok) {
+        MsgBox(this, read.error);
+        return;
+    }
+    FillProjectLists(read.data, list1, list3);
+    bLoadingProject = true;
+    txtDomain->setText(read.data.domain);
+    bLoadingProject = false;
+    QPlainTextEdit* const boxes[] = {txtHTML1, txtHTML2, txtHTML3};
+    const std::optional<QString>* const texts[] = {&read.data.html1, &read.data.html2, &read.data.html3};
+    for (int i = 0; i < 3; ++i)
+        if (texts[i]->has_value())
+            boxes[i]->setPlainText(TextForBox(**texts[i]));
+    bSaved = true;
+}
+
+void Form1::mnuFileItem_Click(int index)
+{
+    switch (index) {
+    case 0: cmdNew_Click(); break;
+    case 1: cmdOpen_Click(); break;
+    case 2: cmdSave_Click(); break;
+    case 3: close(); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Page Builder
+
+void Form1::Command5_Click()
+{
+    const std::optional<QString> links =
+        GenerateLinks(list3, list1, chkNewWin->isChecked(), chkBullet->isChecked());
+    if (!links) {
+        MsgBox(this, QString::fromUtf8(kNoLinksMessage));
+        return;
+    }
+    txtHTML2->setPlainText(TextForBox(*links));
+}
+
+void Form1::Command6_Click()
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.folder = AppPath();
+    request.filter = QString::fromUtf8(kWebFilesFilter);
+    const QString path = ShowFileDialog(this, request);
+    cd1FileName = path;
+    if (IsBlankField(path))
+        return;
+    QString error;
+    if (!SaveWebpage(path, TextFromBox(txtHTML1->toPlainText()), TextFromBox(txtHTML2->toPlainText()),
+                     TextFromBox(txtHTML3->toPlainText()), &error))
+        MsgBox(this, SaveWebpageFailedMessage(path, error));
+}
+
+// ---------------------------------------------------------------------------
+// Result and error lists
+
+void Form1::List3_ColumnClick(int column) { EnhListView_SortColumns(list3, column); }
+void Form1::lstErr_ColumnClick(int column) { EnhListView_SortColumns(listErr, column); }
+
+void Form1::BrowseInWebTab(const QString& address)
+{
+    if (address.isEmpty())
+        return;
+    TabStrip1->setCurrentIndex(1);
+    WebBrowser1->show();
+    List3->hide();
+    lstErr->hide();
+    lblErr->hide();
+    WebBrowser1->Navigate(address);
+}
+
+void Form1::List3_DblClick() { BrowseInWebTab(ResultBrowseAddress(list3)); }
+
+void Form1::List3_MouseDown(int button, int, int x, int y)
+{
+    if (button == 2)
+        Popup2->popup(List3->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+void Form1::mnuPopup2Item_Click(int index)
+{
+    switch (index) {
+    case 0:
+        List3_DblClick();
+        break;
+    case 1:
+    case 2: {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        const QString text = CopyFieldText(list3, index == 1 ? CopyField::Site : CopyField::Url);
+        if (!text.isEmpty())
+            clipboard->setText(text);
+        break;
+    }
+    case 3:
+    case 4:
+        if (MarkSelectedResult(list3, index == 3 ? ResultMark::Found : ResultMark::NoneFound))
+            bSaved = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::lstErr_BeforeLabelEdit() { BrowseInWebTab(ErrorBrowseAddress(listErr)); }
+
+void Form1::lstErr_DblClick()
+{
+    // Only web addresses go to the system's handler, never a file or a program.
+    const QString address = ErrorExternalAddress(listErr);
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
 }
 
 // ---------------------------------------------------------------------------

@@ -74,6 +74,22 @@ public:
     void txtTimeout_Change();
     void SaveCheckBox(QCheckBox* box);
 
+    // Projects, Page Builder, result and error lists
+    void cmdNew_Click();
+    void cmdOpen_Click();
+    bool cmdSave_Click(); // true when the project was written
+    void mnuFileItem_Click(int index);
+    void Command5_Click(); // Generate Links
+    void Command6_Click(); // Save Webpage
+    void List3_ColumnClick(int column);
+    void lstErr_ColumnClick(int column);
+    void List3_DblClick();
+    void List3_MouseDown(int button, int shift, int x, int y);
+    void mnuPopup2Item_Click(int index);
+    void lstErr_BeforeLabelEdit();
+    void lstErr_DblClick();
+    void BrowseInWebTab(const QString& address);
+
     // Report
     void CreateReport();
     void Command8_Click();

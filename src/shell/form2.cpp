@@ -77,6 +77,7 @@ void Form2::cmdSave_Click()
         list.setSubItem(row, 2, Text3->text());
         list.setSubItem(row, 3, Text4->text());
         list.setSubItem(row, 4, Text5->text());
+        emit Edited();
     }
     close();
 }

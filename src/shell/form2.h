@@ -20,6 +20,9 @@ public:
     QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5;
     QPushButton* cmdSave;
 
+signals:
+    void Edited(); // OK wrote into the row
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
