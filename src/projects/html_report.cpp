@@ -1,4 +1,5 @@
 #include "html_report.h"
+#include "projects/project_file.h"
 
 #include "shell/list_items.h"
 #include "shell/services.h"
