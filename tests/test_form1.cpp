@@ -523,6 +523,30 @@ private slots:
         f.form2->cmdSave_Click();
         QCOMPARE(f.list1.count(), 1);
         QCOMPARE(f.list1.subItem(1, 3), QStringLiteral("Two"));
+
+        // A sort while the dialog is open moves its row; OK follows the row.
+        fill(f, QStringLiteral("a.example"));
+        f.cmdAdd_Click(); // rows: two.example, a.example
+        f.list1.setSelectedIndex(2);
+        f.cmdEdit_Click();
+        QTRY_VERIFY(f.form2);
+        EnhListView_SortColumns(f.list1, 1); // descending: two.example first still
+        EnhListView_SortColumns(f.list1, 1); // ascending: a.example first
+        QCOMPARE(f.list1.text(1), QStringLiteral("a.example"));
+        f.form2->Text5->setText(QStringLiteral("for a"));
+        f.form2->cmdSave_Click();
+        QCOMPARE(f.list1.subItem(1, 4), QStringLiteral("for a"));
+        QCOMPARE(f.list1.subItem(2, 4), QString());
+
+        // Its row deleted meanwhile: OK changes nothing.
+        f.list1.setSelectedIndex(1);
+        f.cmdEdit_Click();
+        QTRY_VERIFY(f.form2);
+        f.list1.remove(1);
+        f.form2->Text1->setText(QStringLiteral("ghost.example"));
+        f.form2->cmdSave_Click();
+        QCOMPARE(f.list1.count(), 1);
+        QCOMPARE(f.list1.text(1), QStringLiteral("two.example"));
     }
 
     void projectRoundTripThroughWindow()

@@ -752,7 +752,8 @@ void Form1::cmdEdit_Click()
     iEditIndex = list1.selectedIndex();
     if (iEditIndex <= 0)
         return;
-    if (form2) {
+    // A dialog that was closed is on its way out; only an open one is reused.
+    if (form2 && form2->isVisible()) {
         form2->Reload(iEditIndex);
     } else {
         form2 = new Form2(list1, iEditIndex, this);
