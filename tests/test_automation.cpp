@@ -109,8 +109,8 @@ private slots:
         QTest::newRow("no host mark: the user's own") << "partner.example/x.htm" << "mysite.example/partner.example/x.htm";
         QTest::newRow("no host mark, absolute") << "http://partner.example/x.htm" << "partner.example/x.htm";
         QTest::newRow("bare absolute host") << "http://partner.example" << "partner.example/";
-        QTest::newRow("https alone is not absolute") << "https://partner.example/a.html"
-                                                     << "mysite.example/partner.example/a.html";
+        QTest::newRow("https is absolute like http") << "https://partner.example/a.html"
+                                                     << "partner.example/a.html";
         QTest::newRow("host mark") << "www.beta.org/x.html" << "www.beta.org/x.html";
         QTest::newRow("slash runs") << "WWW.Beta.org//a///b.htm" << "WWW.Beta.org/a/b.htm";
         QTest::newRow(".ht repaired") << "www.beta.org/page.ht" << "www.beta.org/page.htm";

@@ -22,6 +22,7 @@
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
 #include "shell/form1.h"
+#include "automation/form4.h"
 #include "shell/branding.h"
 #include "shell/form2.h"
 #include "shell/frm_splash.h"
@@ -692,6 +693,20 @@ private slots:
         QVERIFY(f.WebBrowser1->isVisible());
         QVERIFY(!f.List3->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(f.txtURL->text(), QStringLiteral("http://a.example/p.php?a=1&b=2"), 10000);
+    }
+
+    void automationButtonOpensOneWindow()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        QTest::mouseClick(f.Command7, Qt::LeftButton);
+        QVERIFY(f.form4);
+        QVERIFY(f.form4->isVisible());
+        QPointer<Form4> first = f.form4;
+        f.Command7_Click();
+        QCOMPARE(f.form4.data(), first.data()); // brought forward, not opened twice
+        f.form4->close();
     }
 
     void generateLinks()

@@ -1,4 +1,6 @@
 #include "automation/form4.h"
+#include "shell/branding.h"
+#include "shell/skin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -219,7 +221,7 @@ void Form4::BuildControls()
         return e;
     };
     auto skinTemplate = [this](QWidget* parent, const char* name) {
-        auto* lbl = new QLabel(parent);
+        auto* lbl = new SkinLabel(parent);
         lbl->setObjectName(QLatin1String(name));
         Place(lbl, 120, 0, 255, 195);
         lbl->hide();
@@ -391,10 +393,18 @@ void Form4::Form_Load()
 
     m_statusPanel->setFixedWidth(width());
 
-    // Skinning: once the skin layer exists, when bUseSkin is set, copy the labels of
-    // Frame1, Frame2 and Frame3 into the templates SkinLabel1, SkinLabel2 and
-    // SkinLabel3 (by container) and skin the window, ignoring any error:
-    // if (bUseSkin) { CopyLabelsToSkinLabels(*this); ApplySkinToForm(*this); }
+    if (bUseSkin) {
+        // Plain labels of the three frames get skin-label copies; a skin failure changes nothing.
+        skinArrays.emplace_back(std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel1"),
+                                                                 static_cast<::SkinLabel*>(SkinLabel1)));
+        skinArrays.emplace_back(std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel2"),
+                                                                 static_cast<::SkinLabel*>(SkinLabel2)));
+        skinArrays.emplace_back(std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel3"),
+                                                                 static_cast<::SkinLabel*>(SkinLabel3)));
+        CopyLabelsToSkin(this, {skinArrays[0].get(), skinArrays[1].get(), skinArrays[2].get()},
+                         SkinLabelTarget::SameContainer);
+        ApplySkinToForm(this);
+    }
 }
 
 void Form4::closeEvent(QCloseEvent* event)

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <memory>
+#include <vector>
 // "Advanced Link Automation": finds partner sites on the user's links page or in the
 // output of the user's domain-list script, imports sites from a text file, and posts
 // every result row to a script on the user's web server.
@@ -18,6 +21,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class SkinLabelArray;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -72,6 +76,7 @@ public:
     QGroupBox *Frame1, *Frame2, *Frame3;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label9, *Label10, *Label11, *Label12;
     QLabel *SkinLabel1, *SkinLabel2, *SkinLabel3; // templates of the skin-label copies, hidden
+    std::vector<std::unique_ptr<SkinLabelArray>> skinArrays;
     QRadioButton* Option1[2];
     QLineEdit *Text1, *Text2, *Text3;
     QComboBox* Combo1;

@@ -106,8 +106,11 @@ QString ResolveSiteLink(QString& link, const QString& base)
         link = ReplaceNoCase(link, kHttp, QString());
         absolute = true;
     }
-    if (ContainsNoCase(link, kHttps))
+    // A secure link names its own host just as a plain one does, as the scan takes it.
+    if (ContainsNoCase(link, kHttps)) {
         link = ReplaceNoCase(link, kHttps, QString());
+        absolute = true;
+    }
 
     if (link.startsWith(QLatin1Char('/'))) {
         link = base + link;

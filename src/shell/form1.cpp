@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "automation/form4.h"
 #include "projects/html_report.h"
 #include "projects/page_builder.h"
 #include "projects/project_file.h"
@@ -417,6 +418,7 @@ void Form1::Wire()
             bSaved = false; // the texts are part of the project
         });
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
     connect(cmdNew, &QPushButton::clicked, this, &Form1::cmdNew_Click);
     connect(cmdOpen, &QPushButton::clicked, this, &Form1::cmdOpen_Click);
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
@@ -843,9 +845,8 @@ void Form1::closeEvent(QCloseEvent* event)
     engine.Halt();
     if (form2)
         form2->close();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->inherits("Form4"))
-            w->close();
+    if (form4)
+        form4->close();
     if (bUseSkin && objSkinHelper)
         objSkinHelper->Stop();
     if (frmSplash* splash = frmSplash::Current())
@@ -854,6 +855,11 @@ void Form1::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
+
+void Form1::Command7_Click()
+{
+    Form4::Open(form4, list1, list3, [this] { bSaved = false; }, this);
+}
 
 // ---------------------------------------------------------------------------
 // Projects

@@ -27,6 +27,7 @@ class QTimer;
 class ListView;
 class WebBrowser;
 class Form2;
+class Form4;
 class SkinLabelArray;
 
 class Form1 : public QMainWindow {
@@ -132,6 +133,8 @@ public:
     // Skin-label arrays of the five frames; element 0 of each is its hidden template.
     std::unique_ptr<SkinLabelArray> SkinLabel1, SkinLabel2, SkinLabel3, SkinLabel4, SkinLabel5;
     QPointer<Form2> form2;
+    QPointer<Form4> form4;
+    void Command7_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
