@@ -30,29 +30,7 @@ bool HasHostMark(const QString& link)
     return false;
 }
 
-bool EndsNoCase(const QString& text, const char* end)
-{
-    return text.endsWith(QLatin1String(end), Qt::CaseInsensitive);
-}
 
-// Lines at CR LF, a lone CR or a lone LF.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
-}
 
 // The href value of a line that holds "href=", or nothing when it cannot be cut.
 QString HrefValue(const QString& line)
@@ -130,22 +108,8 @@ QString ResolveSiteLink(QString& link, const QString& base)
     for (int pass = 0; pass < 4; ++pass)
         link.replace(QLatin1String("//"), QLatin1String("/"));
 
-    if (link.size() > 6) {
-        if (EndsNoCase(link, ".as"))
-            link = link.left(link.size() - 3) + QLatin1String(".asp");
-        if (EndsNoCase(link, ".ht"))
-            link = link.left(link.size() - 3) + QLatin1String(".htm");
-        if (EndsNoCase(link, ".ph"))
-            link = link.left(link.size() - 3) + QLatin1String(".php");
-        if (EndsNoCase(link, "/hre"))
-            link.chop(4);
-        if (EndsNoCase(link, "/href"))
-            link.chop(5);
-        if (EndsNoCase(link, "/http:"))
-            link.chop(6);
-        if (EndsNoCase(link, "/http"))
-            link.chop(5);
-    }
+    if (link.size() > 6)
+        RepairLinkEnding(link);
     return link;
 }
 

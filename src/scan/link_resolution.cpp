@@ -78,23 +78,7 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
     if (link.size() < 7)
         return link;
 
-    // Link extraction cuts the last character or two off a value that runs to the
-    // end of its line; complete the common page endings and drop stray attribute
-    // remnants.
-    if (EndsNoCase(link, ".as"))
-        link = link.left(link.size() - 3) + QLatin1String(".asp");
-    if (EndsNoCase(link, ".ht"))
-        link = link.left(link.size() - 3) + QLatin1String(".htm");
-    if (EndsNoCase(link, ".ph"))
-        link = link.left(link.size() - 3) + QLatin1String(".php");
-    if (EndsNoCase(link, "/hre"))
-        link.chop(4);
-    if (EndsNoCase(link, "/href"))
-        link.chop(5);
-    if (EndsNoCase(link, "/http:"))
-        link.chop(6);
-    if (EndsNoCase(link, "/http"))
-        link.chop(5);
+    RepairLinkEnding(link);
     return link;
 }
 
@@ -122,4 +106,22 @@ QString backDir(QString address)
     if (!folder.isEmpty() && folder != kHttp && folder != kHttps)
         return folder;
     return address + QLatin1Char('/');
+}
+
+void RepairLinkEnding(QString& link)
+{
+    if (EndsNoCase(link, ".as"))
+        link = link.left(link.size() - 3) + QLatin1String(".asp");
+    if (EndsNoCase(link, ".ht"))
+        link = link.left(link.size() - 3) + QLatin1String(".htm");
+    if (EndsNoCase(link, ".ph"))
+        link = link.left(link.size() - 3) + QLatin1String(".php");
+    if (EndsNoCase(link, "/hre"))
+        link.chop(4);
+    if (EndsNoCase(link, "/href"))
+        link.chop(5);
+    if (EndsNoCase(link, "/http:"))
+        link.chop(6);
+    if (EndsNoCase(link, "/http"))
+        link.chop(5);
 }

@@ -13,3 +13,7 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
 // The parent folder of an address, ending in "/": "host/dir/page.html" gives
 // "host/dir/", "host/dir/" gives "host/", a bare host gives the host and "/".
 QString backDir(QString address);
+
+// Completes the endings that link extraction cuts short (".as", ".ht", ".ph") and drops
+// stray attribute remnants ("/hre", "/href", "/http:", "/http"), in that order.
+void RepairLinkEnding(QString& link);

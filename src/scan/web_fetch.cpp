@@ -44,7 +44,9 @@ constexpr qsizetype kMaxBodyBytes = qsizetype(32) << 20;
 constexpr qint64 kYieldSliceMs = 20;
 
 struct FetchState {
-    QString text;
+    const std::function<bool()>* between = nullptr;
+    qsizetype maxBytes = kMaxBodyBytes;
+    UrlFetch result;
     qint64 chunks = 0;
     QElapsedTimer sinceYield;
 };
@@ -53,16 +55,20 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* state = static_cast<FetchState*>(user);
     const size_t total = size * count;
-    if (state->text.size() + qsizetype(total) > kMaxBodyBytes)
-        return 0; // ends the transfer; the text read so far is returned
+    if (state->result.body.size() + qsizetype(total) > state->maxBytes) {
+        state->result.truncated = true;
+        return 0; // ends the transfer; the text read so far is kept
+    }
     for (size_t at = 0; at < total; at += kChunkBytes) {
         const size_t n = std::min(kChunkBytes, total - at);
         // One byte is one character in a single-byte code page, so decoding each
         // chunk on its own gives the same text as decoding the whole body.
-        state->text += DecodeAnsi(QByteArrayView(data + at, qsizetype(n)));
-        if (state->chunks++ > 0 && QCoreApplication::instance() &&
-            (!state->sinceYield.isValid() || state->sinceYield.elapsed() >= kYieldSliceMs)) {
-            QCoreApplication::processEvents();
+        state->result.body += DecodeAnsi(QByteArrayView(data + at, qsizetype(n)));
+        if (state->chunks++ > 0 && (!state->sinceYield.isValid() || state->sinceYield.elapsed() >= kYieldSliceMs)) {
+            if (*state->between && !(*state->between)()) {
+                state->result.stopped = true;
+                return 0;
+            }
             state->sinceYield.start();
         }
     }
@@ -126,18 +132,31 @@ QByteArray EncodeAnsi(const QString& text)
 
 QString GetUrlSource(QString& address)
 {
-    InitCurlOnce();
-    CURL* curl = curl_easy_init();
+    const std::function<bool()> yield = [] {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        return true;
+    };
+    return FetchUrl(address, yield, kMaxBodyBytes).body;
+}
 
+UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizetype maxBytes)
+{
     // Only an address without any scheme gets one; "https://x" stays as it is.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     if (!scheme.match(address).hasMatch())
         address.prepend(QStringLiteral("http://"));
 
-    if (!curl)
-        return {};
-
+    InitCurlOnce();
     FetchState state;
+    state.between = &between;
+    state.maxBytes = maxBytes;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        state.result.error = QStringLiteral("the HTTP client could not be started");
+        return state.result;
+    }
+
     SList headers;
     headers.append("Cache-Control: no-cache");
     headers.append("Pragma: no-cache");
@@ -146,6 +165,7 @@ QString GetUrlSource(QString& address)
     if (!override.isEmpty())
         connectTo.append(override.constData());
     const QByteArray url = RequestUrl(address);
+    char errorText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla");
@@ -163,14 +183,19 @@ QString GetUrlSource(QString& address)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
 
-    // A failure before any body arrived leaves the text empty; one during the body
-    // keeps what was read.
-    curl_easy_perform(curl);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    return state.text;
+    state.result.httpStatus = int(status);
+    state.result.transferOk = code == CURLE_OK;
+    if (code != CURLE_OK)
+        state.result.error = QString::fromLocal8Bit(*errorText ? errorText : curl_easy_strerror(code));
+    return state.result;
 }
 
 QString UrlEncode(QString& text)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // Windows-1252 text, one character per byte. The five bytes the code page leaves
 // unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the
@@ -14,8 +15,7 @@ QString DecodeAnsi(QByteArrayView bytes);
 QByteArray EncodeAnsi(const QString& text);
 
 // Fetches one address and returns its body as text (Windows-1252). When the address
-// holds no "http://" (any case) the caller's variable gets "http://" in front first
-// and keeps it. The HTTP status is not looked at: an error page's body comes back
+// has no scheme the caller's variable gets "http://" in front first and keeps it. The HTTP status is not looked at: an error page's body comes back
 // like any other. Returns "" when the address cannot be opened (bad host, refused
 // connection); a transfer that breaks off returns what arrived until then.
 //
@@ -25,6 +25,21 @@ QByteArray EncodeAnsi(const QString& text);
 // connection is not made within 30 seconds or when less than 1 byte per second
 // arrives for 60 seconds. Honours the test endpoint override (net_endpoint.h).
 QString GetUrlSource(QString& address);
+
+// The client behind GetUrlSource, for callers that must tell a failed request from
+// one that answered nothing.
+struct UrlFetch {
+    QString body;           // what arrived (Windows-1252), also for a failure
+    bool transferOk = false; // the transfer ran to its end
+    bool stopped = false;    // `between` asked to give up
+    bool truncated = false;  // the body passed `maxBytes` and was cut off
+    int httpStatus = 0;      // 0 when no response came
+    QString error;           // the client's reason when the transfer did not end well
+};
+// Same address rule and client settings as GetUrlSource. `between` runs between
+// 256-byte chunks of the body (not after the first), at most every few milliseconds;
+// when it answers false the transfer is given up.
+UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizetype maxBytes);
 
 // Form-style encoding of an address before it is handed on: every "http://" (any
 // case) is removed from the caller's variable; A-Z a-z 0-9 . - _ * stay, a blank

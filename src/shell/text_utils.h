@@ -3,6 +3,7 @@
 // ignoring case and converts numbers the way its entry fields accept them.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every occurrence of `what`, ignoring case, replaced by `with`, left to right.
@@ -33,6 +34,10 @@ inline qint32 SaturatingAdd(qint32 value, qint32 add)
 
 // Blanks (spaces only) removed from both ends, as typed and extracted texts are trimmed.
 QString TrimBlanks(const QString& text);
+
+// The text's lines, ending at CR LF, a lone CR or a lone LF; text after the last line
+// end is a line too.
+QStringList SplitLines(const QString& text);
 
 // True when the text is empty or a single blank (the program's test of an unfilled field).
 inline bool IsBlankField(const QString& text) { return text.isEmpty() || text == QLatin1String(" "); }
