@@ -5,12 +5,27 @@
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Besides its three-character pieces, each text is posted under a key made from the
+// whole text, so a query equal to a stored text is answered without going through
+// every text that shares its pieces. Piece keys use the low 48 bits only; whole-text
+// keys have the top bit set, so the two never meet. Equal keys are confirmed by
+// comparing the texts.
+quint64 WholeKey(const QString& folded)
+{
+    return (quint64(1) << 63) | (quint64(qHash(folded, size_t(0x5bd1e995))) & ((quint64(1) << 63) - 1));
+}
+
+} // namespace
+
 void SubstringIndex::insert(quint64 id, const QString& text)
 {
     if (m_texts.contains(id))
         erase(id);
     const QString folded = text.toCaseFolded();
     m_texts.insert(id, folded);
+    m_postings[WholeKey(folded)].append(id);
     QSet<quint64> seen;
     for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
         const quint64 key = Key(folded.constData() + i);
@@ -60,6 +75,16 @@ bool SubstringIndex::anyContains(const QString& text, const std::function<bool(q
         const auto it = m_texts.find(id);
         return it != m_texts.end() && it->contains(folded);
     };
+    // Postings are dropped lazily, so a whole-text posting may name an id that is
+    // gone or holds another text now: `matches` and the comparison sort that out.
+    const auto whole = m_postings.constFind(WholeKey(folded));
+    if (whole != m_postings.cend()) {
+        for (const quint64 id : *whole) {
+            const auto it = m_texts.constFind(id);
+            if (it != m_texts.cend() && *it == folded && (!accept || accept(id)))
+                return true;
+        }
+    }
     if (folded.size() < 3) {
         for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
             if (matches(it.key()))
@@ -151,9 +176,11 @@ bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
     }
     if (m_siteForms.contains(SiteCompareForm(link)))
         return true;
-    if (m_queueIndex.anyContains(link))
-        return true;
     if (lPagesFound >= kPageHistorySize)
         return true;
-    return m_history.anyContains(link, [lPagesFound](quint64 id) { return id <= quint64(qMax(0, lPagesFound)); });
+    // The history holds every page queued for the site, so a link seen before is
+    // found there first; the answer does not depend on the order of the looks.
+    if (m_history.anyContains(link, [lPagesFound](quint64 id) { return id <= quint64(qMax(0, lPagesFound)); }))
+        return true;
+    return m_queueIndex.anyContains(link);
 }
