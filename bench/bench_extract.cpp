@@ -153,11 +153,15 @@ const Corpus& TheCorpus()
     return corpus;
 }
 
-// The page as saving leaves it: every "href=" at the start of a line.
+// The page as saving leaves it: blanks after "href=" gone (eight passes, skipped
+// when there is no such blank), then every "href=" at the start of a line.
 QString NormaliseHrefs(QString page)
 {
-    for (int blanks = 8; blanks >= 1; --blanks)
-        page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')), QStringLiteral("href="));
+    if (ContainsNoCase(page, QStringLiteral("href= "))) {
+        for (int blanks = 8; blanks >= 1; --blanks)
+            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
+                                 QStringLiteral("href="));
+    }
     return ReplaceNoCase(page, QStringLiteral("href="), kCrLf + QStringLiteral("href="));
 }
 

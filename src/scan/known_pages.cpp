@@ -7,14 +7,28 @@
 
 namespace {
 
-// Besides its three-character pieces, each text is posted under a key made from the
-// whole text, so a query equal to a stored text is answered without going through
-// every text that shares its pieces. Piece keys use the low 48 bits only; whole-text
-// keys have the top bit set, so the two never meet. Equal keys are confirmed by
-// comparing the texts.
+// Each text is posted under three kinds of key. Three-character pieces (Key(), the
+// low 48 bits) answer any query of three characters or more. Five-character pieces
+// (hashed, bit 62 set) are far rarer than three-character ones in a site's many
+// similar addresses, so a query of five characters or more has few texts left to
+// compare. The whole text (hashed, bit 63 set) answers a query equal to a stored
+// text at once. The kinds never share a key; hashed keys may collide, which only
+// adds texts to compare.
+constexpr int kLongPiece = 5;
+
+quint64 LongKey(const QChar* c)
+{
+    return (quint64(1) << 62) | (quint64(qHash(QStringView(c, kLongPiece), size_t(0x2545f491))) & ((quint64(1) << 62) - 1));
+}
+
 quint64 WholeKey(const QString& folded)
 {
     return (quint64(1) << 63) | (quint64(qHash(folded, size_t(0x5bd1e995))) & ((quint64(1) << 63) - 1));
+}
+
+qsizetype PieceCount(qsizetype size)
+{
+    return std::max<qsizetype>(0, size - 2) + std::max<qsizetype>(0, size - (kLongPiece - 1));
 }
 
 } // namespace
@@ -27,14 +41,17 @@ void SubstringIndex::insert(quint64 id, const QString& text)
     m_texts.insert(id, folded);
     m_postings[WholeKey(folded)].append(id);
     QSet<quint64> seen;
-    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
-        const quint64 key = Key(folded.constData() + i);
+    const auto post = [&](quint64 key) {
         if (seen.contains(key))
-            continue;
+            return;
         seen.insert(key);
         m_postings[key].append(id);
         ++m_livePostings;
-    }
+    };
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
+        post(Key(folded.constData() + i));
+    for (qsizetype i = 0; i + kLongPiece <= folded.size(); ++i)
+        post(LongKey(folded.constData() + i));
 }
 
 void SubstringIndex::erase(quint64 id)
@@ -42,7 +59,7 @@ void SubstringIndex::erase(quint64 id)
     const auto it = m_texts.find(id);
     if (it == m_texts.end())
         return;
-    const qsizetype pieces = std::max<qsizetype>(0, it->size() - 2);
+    const qsizetype pieces = PieceCount(it->size());
     m_texts.erase(it);
     // Postings are dropped lazily: a lookup skips ids that are gone.
     m_livePostings -= pieces;
@@ -92,13 +109,20 @@ bool SubstringIndex::anyContains(const QString& text, const std::function<bool(q
         return false;
     }
     const QVector<quint64>* rarest = nullptr;
-    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
-        const auto it = m_postings.find(Key(folded.constData() + i));
+    const auto consider = [&](quint64 key) {
+        const auto it = m_postings.find(key);
         if (it == m_postings.end())
             return false; // a piece no stored text has
         if (!rarest || it->size() < rarest->size())
             rarest = &*it;
-    }
+        return true;
+    };
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
+        if (!consider(Key(folded.constData() + i)))
+            return false;
+    for (qsizetype i = 0; i + kLongPiece <= folded.size(); ++i)
+        if (!consider(LongKey(folded.constData() + i)))
+            return false;
     for (const quint64 id : *rarest)
         if (matches(id))
             return true;
