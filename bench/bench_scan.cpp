@@ -294,7 +294,8 @@ private:
             target = slash ? slash : "/";
             targetLen = slash ? size_t(sp2 - slash) : 1;
         } else {
-            for (const char* line = std::strstr(buf, "\r\n"); line && line < end; line = std::strstr(line + 2, "\r\n")) {
+            for (const char* line = std::strstr(buf, "\r\n"); line && line < end;
+                 line = std::strstr(line + 2, "\r\n")) {
                 if (strncasecmp(line + 2, "Host:", 5) != 0)
                     continue;
                 const char* v = line + 7;

@@ -18,7 +18,8 @@ constexpr int kLongPiece = 5;
 
 quint64 LongKey(const QChar* c)
 {
-    return (quint64(1) << 62) | (quint64(qHash(QStringView(c, kLongPiece), size_t(0x2545f491))) & ((quint64(1) << 62) - 1));
+    const quint64 hash = qHash(QStringView(c, kLongPiece), size_t(0x2545f491));
+    return (quint64(1) << 62) | (hash & ((quint64(1) << 62) - 1));
 }
 
 quint64 WholeKey(const QString& folded)
