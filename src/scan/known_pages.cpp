@@ -5,21 +5,54 @@
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Each text is posted under three kinds of key. Three-character pieces (Key(), the
+// low 48 bits) answer any query of three characters or more. Five-character pieces
+// (hashed, bit 62 set) are far rarer than three-character ones in a site's many
+// similar addresses, so a query of five characters or more has few texts left to
+// compare. The whole text (hashed, bit 63 set) answers a query equal to a stored
+// text at once. The kinds never share a key; hashed keys may collide, which only
+// adds texts to compare.
+constexpr int kLongPiece = 5;
+
+quint64 LongKey(const QChar* c)
+{
+    const quint64 hash = qHash(QStringView(c, kLongPiece), size_t(0x2545f491));
+    return (quint64(1) << 62) | (hash & ((quint64(1) << 62) - 1));
+}
+
+quint64 WholeKey(const QString& folded)
+{
+    return (quint64(1) << 63) | (quint64(qHash(folded, size_t(0x5bd1e995))) & ((quint64(1) << 63) - 1));
+}
+
+qsizetype PieceCount(qsizetype size)
+{
+    return std::max<qsizetype>(0, size - 2) + std::max<qsizetype>(0, size - (kLongPiece - 1));
+}
+
+} // namespace
+
 void SubstringIndex::insert(quint64 id, const QString& text)
 {
     if (m_texts.contains(id))
         erase(id);
     const QString folded = text.toCaseFolded();
     m_texts.insert(id, folded);
+    m_postings[WholeKey(folded)].append(id);
     QSet<quint64> seen;
-    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
-        const quint64 key = Key(folded.constData() + i);
+    const auto post = [&](quint64 key) {
         if (seen.contains(key))
-            continue;
+            return;
         seen.insert(key);
         m_postings[key].append(id);
         ++m_livePostings;
-    }
+    };
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
+        post(Key(folded.constData() + i));
+    for (qsizetype i = 0; i + kLongPiece <= folded.size(); ++i)
+        post(LongKey(folded.constData() + i));
 }
 
 void SubstringIndex::erase(quint64 id)
@@ -27,7 +60,7 @@ void SubstringIndex::erase(quint64 id)
     const auto it = m_texts.find(id);
     if (it == m_texts.end())
         return;
-    const qsizetype pieces = std::max<qsizetype>(0, it->size() - 2);
+    const qsizetype pieces = PieceCount(it->size());
     m_texts.erase(it);
     // Postings are dropped lazily: a lookup skips ids that are gone.
     m_livePostings -= pieces;
@@ -60,6 +93,16 @@ bool SubstringIndex::anyContains(const QString& text, const std::function<bool(q
         const auto it = m_texts.find(id);
         return it != m_texts.end() && it->contains(folded);
     };
+    // Postings are dropped lazily, so a whole-text posting may name an id that is
+    // gone or holds another text now: `matches` and the comparison sort that out.
+    const auto whole = m_postings.constFind(WholeKey(folded));
+    if (whole != m_postings.cend()) {
+        for (const quint64 id : *whole) {
+            const auto it = m_texts.constFind(id);
+            if (it != m_texts.cend() && *it == folded && (!accept || accept(id)))
+                return true;
+        }
+    }
     if (folded.size() < 3) {
         for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
             if (matches(it.key()))
@@ -67,13 +110,20 @@ bool SubstringIndex::anyContains(const QString& text, const std::function<bool(q
         return false;
     }
     const QVector<quint64>* rarest = nullptr;
-    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
-        const auto it = m_postings.find(Key(folded.constData() + i));
+    const auto consider = [&](quint64 key) {
+        const auto it = m_postings.find(key);
         if (it == m_postings.end())
             return false; // a piece no stored text has
         if (!rarest || it->size() < rarest->size())
             rarest = &*it;
-    }
+        return true;
+    };
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
+        if (!consider(Key(folded.constData() + i)))
+            return false;
+    for (qsizetype i = 0; i + kLongPiece <= folded.size(); ++i)
+        if (!consider(LongKey(folded.constData() + i)))
+            return false;
     for (const quint64 id : *rarest)
         if (matches(id))
             return true;
@@ -151,9 +201,11 @@ bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
     }
     if (m_siteForms.contains(SiteCompareForm(link)))
         return true;
-    if (m_queueIndex.anyContains(link))
-        return true;
     if (lPagesFound >= kPageHistorySize)
         return true;
-    return m_history.anyContains(link, [lPagesFound](quint64 id) { return id <= quint64(qMax(0, lPagesFound)); });
+    // The history holds every page queued for the site, so a link seen before is
+    // found there first; the answer does not depend on the order of the looks.
+    if (m_history.anyContains(link, [lPagesFound](quint64 id) { return id <= quint64(qMax(0, lPagesFound)); }))
+        return true;
+    return m_queueIndex.anyContains(link);
 }

@@ -16,7 +16,13 @@ QString ExtractHrefLink(const QString& line)
     const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
-    QString working = line.mid(at);
+    // Only the text up to the first ">" can hold the value's end: the quote removals
+    // below never reach across a ">" (it is in neither of their texts) and never
+    // remove one. One more character is kept, so that ">" is not the last character,
+    // which the search for the end skips. A long line is not copied and searched
+    // to its end for nothing.
+    const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
+    QString working = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
     working = ReplaceNoCase(working, QStringLiteral("href=\""), QStringLiteral("href="));
     working = ReplaceNoCase(working, QStringLiteral("href='"), QStringLiteral("href="));
 

@@ -3,12 +3,20 @@
 #include "shell/list_items.h"
 #include "shell/text_utils.h"
 
+#include <cstring>
+
 namespace {
 
 QString RemoveAllNoCase(QString text, std::initializer_list<const char*> pieces)
 {
-    for (const char* piece : pieces)
+    // ':' has no other case: a text without it holds none of the pieces that have one,
+    // which spares most links every search for scheme remnants.
+    const bool colon = text.contains(QLatin1Char(':'));
+    for (const char* piece : pieces) {
+        if (!colon && std::strchr(piece, ':'))
+            continue;
         text = ReplaceNoCase(text, QLatin1String(piece), QString());
+    }
     return text;
 }
 

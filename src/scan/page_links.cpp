@@ -95,12 +95,16 @@ void ScanEngine::SavePage(QString& page, int index)
     }
     if (ContainsNoCase(page, QStringLiteral("You are seeing this text because")))
         strNote = QStringLiteral("Source Protected");
-    if (ContainsNoCase(page, QStringLiteral("<?php")))
+    // "<?" has no other case, so a page without it is not searched letter by letter.
+    if (page.contains(QLatin1String("<?")) && ContainsNoCase(page, QStringLiteral("<?php")))
         strNote = QStringLiteral("Server Script Error");
 
-    for (int blanks = 8; blanks >= 1; --blanks)
-        page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
-                             QStringLiteral("href="));
+    // Without any "href=" and a blank, none of the eight passes finds anything.
+    if (ContainsNoCase(page, QStringLiteral("href= "))) {
+        for (int blanks = 8; blanks >= 1; --blanks)
+            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
+                                 QStringLiteral("href="));
+    }
     page = ReplaceNoCase(page, QStringLiteral("href="), kCrLf + QStringLiteral("href="));
 
     host.SetStatusText(2, QStringLiteral("Saving to HTML"));
@@ -140,6 +144,11 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     Yield();
 
     const QStringList lines = PageLines(pageText + kCrLf);
+    // No marker spans a line break, so a page without one has no line with one: one
+    // search of the page instead of four of every line.
+    bool pageHasMarker = false;
+    for (const char* marker : kRedirectMarkers)
+        pageHasMarker = pageHasMarker || ContainsNoCase(pageText, QLatin1String(marker));
     bool abandoned = Abandoned(serial);
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.
@@ -153,7 +162,7 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
                 break;
         }
         const QString& line = lines[i];
-        if (!bEmulate && IsRedirectMarker(line)) {
+        if (!bEmulate && pageHasMarker && IsRedirectMarker(line)) {
             FollowRedirect(lines, i, serial);
             return;
         }
@@ -213,8 +222,12 @@ bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
         }
     }
 
-    if (IsLinkingUrl(strCurUrl, siteRowUrls))
-        return true;
+    // The page's address takes the result rows' form at every link, as the linking
+    // test leaves it; the rows themselves are searched only for a link that would
+    // make a row. Same answer, but a site with many rows is not searched for every
+    // link of every page.
+    static const QStringList kNoRows;
+    IsLinkingUrl(strCurUrl, kNoRows);
     QString status;
     const QString domain = host.txtDomainText();
     if (IsDirectLink(link, domain)) {
@@ -224,6 +237,10 @@ bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
         if (!IsDomainLink(hostOfLink, domain))
             return true;
         status = QStringLiteral("Domain Link");
+    }
+    for (const QString& url : siteRowUrls) {
+        if (ContainsNoCase(url, strCurUrl))
+            return true;
     }
 
     lFoundCount = SaturatingAdd(lFoundCount, 1);

@@ -125,8 +125,11 @@ QString DecodeAnsi(QByteArrayView bytes)
 QByteArray EncodeAnsi(const QString& text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
+    // Through the raw buffers: indexing a QByteArray checks for sharing at every byte.
+    const QChar* in = text.constData();
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = char(AnsiCode(text[i]));
+        out[i] = char(AnsiCode(in[i]));
     return bytes;
 }
 
