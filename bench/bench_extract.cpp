@@ -153,36 +153,7 @@ const Corpus& TheCorpus()
     return corpus;
 }
 
-// The page as saving leaves it: blanks after "href=" gone (eight passes, skipped
-// when there is no such blank), then every "href=" at the start of a line.
-QString NormaliseHrefs(QString page)
-{
-    if (ContainsNoCase(page, QStringLiteral("href= "))) {
-        for (int blanks = 8; blanks >= 1; --blanks)
-            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
-                                 QStringLiteral("href="));
-    }
-    return ReplaceNoCase(page, QStringLiteral("href="), kCrLf + QStringLiteral("href="));
-}
 
-// Lines as a line-by-line read gives them: split at CR LF or a lone CR.
-QStringList Lines(const QString& page)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = page.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (page[i] != QLatin1Char('\r'))
-            continue;
-        lines << page.mid(start, i - start);
-        if (i + 1 < n && page[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << page.mid(start);
-    return lines;
-}
 
 int ReadLinks(const QStringList& lines)
 {
@@ -204,7 +175,7 @@ void BM_PagePipeline(benchmark::State& state)
     int links = 0;
     for (auto _ : state) {
         for (const QString& page : corpus.pages)
-            links += ReadLinks(Lines(NormaliseHrefs(page) + kCrLf));
+            links += ReadLinks(PageLines(NormaliseHrefs(page) + kCrLf));
     }
     benchmark::DoNotOptimize(links);
     state.SetBytesProcessed(state.iterations() * corpus.bytes);
@@ -220,7 +191,7 @@ void BM_HrefNormalise(benchmark::State& state)
     qsizetype lines = 0;
     for (auto _ : state) {
         for (const QString& page : corpus.pages)
-            lines += Lines(NormaliseHrefs(page) + kCrLf).size();
+            lines += PageLines(NormaliseHrefs(page) + kCrLf).size();
     }
     benchmark::DoNotOptimize(lines);
     state.SetBytesProcessed(state.iterations() * corpus.bytes);
@@ -233,7 +204,7 @@ void BM_ExtractResolve(benchmark::State& state)
     const Corpus& corpus = TheCorpus();
     QVector<QStringList> split;
     for (const QString& page : corpus.pages)
-        split.append(Lines(NormaliseHrefs(page) + kCrLf));
+        split.append(PageLines(NormaliseHrefs(page) + kCrLf));
     int links = 0;
     for (auto _ : state) {
         for (const QStringList& lines : split)

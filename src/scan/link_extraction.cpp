@@ -54,3 +54,32 @@ QString ExtractHrefLink(const QString& line)
             return {};
     return link;
 }
+
+QString NormaliseHrefs(QString page)
+{
+    // Without any "href=" and a blank, none of the eight passes finds anything.
+    if (ContainsNoCase(page, QStringLiteral("href= "))) {
+        for (int blanks = 8; blanks >= 1; --blanks)
+            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
+                                 QStringLiteral("href="));
+    }
+    return ReplaceNoCase(page, QStringLiteral("href="), QStringLiteral("\r\nhref="));
+}
+
+QStringList PageLines(const QString& page)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = page.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (page[i] != QLatin1Char('\r'))
+            continue;
+        lines << page.mid(start, i - start);
+        if (i + 1 < n && page[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << page.mid(start);
+    return lines;
+}

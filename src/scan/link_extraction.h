@@ -5,5 +5,14 @@
 // file, or an anchor.
 
 #include <QString>
+#include <QStringList>
 
 QString ExtractHrefLink(const QString& line);
+
+// The page as page saving leaves it for reading: blanks after "href=" removed (eight
+// passes, from eight blanks down to one), then a line break put before every "href=",
+// which is written in lower case.
+QString NormaliseHrefs(QString page);
+
+// The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
+QStringList PageLines(const QString& page);

@@ -36,24 +36,6 @@ void WriteScratch(const QString& name, const QString& text)
         file.write(EncodeAnsi(text + kCrLf));
 }
 
-// The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
-QStringList PageLines(const QString& page)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = page.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (page[i] != QLatin1Char('\r'))
-            continue;
-        lines << page.mid(start, i - start);
-        if (i + 1 < n && page[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << page.mid(start);
-    return lines;
-}
 
 bool IsRedirectMarker(const QString& line)
 {
@@ -99,13 +81,7 @@ void ScanEngine::SavePage(QString& page, int index)
     if (page.contains(QLatin1String("<?")) && ContainsNoCase(page, QStringLiteral("<?php")))
         strNote = QStringLiteral("Server Script Error");
 
-    // Without any "href=" and a blank, none of the eight passes finds anything.
-    if (ContainsNoCase(page, QStringLiteral("href= "))) {
-        for (int blanks = 8; blanks >= 1; --blanks)
-            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
-                                 QStringLiteral("href="));
-    }
-    page = ReplaceNoCase(page, QStringLiteral("href="), kCrLf + QStringLiteral("href="));
+    page = NormaliseHrefs(page);
 
     host.SetStatusText(2, QStringLiteral("Saving to HTML"));
     const QString pageFile = QStringLiteral("html%1.txt").arg(index);
