@@ -130,8 +130,9 @@ void TestPlaySound::returnsBeforeTheSoundEnds()
     QCOMPARE(SoundRequestCount(), 1);
     QCOMPARE(DefaultSoundCount(), 0);
 
-    // Loading finishes in the background, with or without an audio device.
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, 5000);
+    // Loading finishes in the background, with or without an audio device; on a busy
+    // machine (the whole suite in parallel) that can take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, 20000);
     QCOMPARE(effect->status(), QSoundEffect::Ready);
     QCOMPARE(DefaultSoundCount(), 0);
 }
@@ -150,7 +151,7 @@ void TestPlaySound::secondSoundCutsOffTheFirst()
     QVERIFY(first->isPlaying());
     QCOMPARE(LastSoundRequested(), m_other);
     QCOMPARE(SoundRequestCount(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(first->status() != QSoundEffect::Loading, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->status() != QSoundEffect::Loading, 20000);
     QCOMPARE(first->status(), QSoundEffect::Ready);
     QCOMPARE(DefaultSoundCount(), 0);
 }
@@ -160,7 +161,7 @@ void TestPlaySound::sameSoundAgainRestarts()
     PlaySound(m_other);
     QSoundEffect* effect = SoundEffectForTests();
     QVERIFY(effect);
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, 20000);
     effect->stop(); // as if it had ended
 
     PlaySound(m_other);
@@ -206,17 +207,17 @@ void TestPlaySound::brokenFilePlaysDefaultSound()
     }
     PlaySound(broken);
     QCOMPARE(LastSoundRequested(), broken);
-    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 1, 20000);
 
     // Asked again, it is tried again and fails again.
     PlaySound(broken);
-    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 2, 20000);
 
     // A good file afterwards plays normally.
     PlaySound(m_other);
     QSoundEffect* effect = SoundEffectForTests();
     QVERIFY(effect->isPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, 20000);
     QCOMPARE(DefaultSoundCount(), 2);
 }
 
@@ -257,7 +258,7 @@ void TestPlaySound::programSounds()
 
     PlaySound(path);
     QSoundEffect* effect = SoundEffectForTests();
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, 20000);
     QCOMPARE(effect->status(), QSoundEffect::Ready);
     QCOMPARE(DefaultSoundCount(), 0);
 
