@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QPointer>
@@ -59,6 +60,32 @@ QSoundEffect* Effect()
     return s.effect;
 }
 
+// A quick look at the file's chunks: a RIFF/WAVE file with a format and a data chunk.
+// Files that fail it get the default sound at once, rather than whenever (or whether)
+// the background loader reports its error.
+bool LooksLikeWave(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(64 * 1024);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return false;
+    bool format = false;
+    qsizetype at = 12;
+    while (at + 8 <= head.size()) {
+        const QByteArray id = head.mid(at, 4);
+        const quint32 size = quint32(uchar(head[at + 4])) | quint32(uchar(head[at + 5])) << 8 |
+                             quint32(uchar(head[at + 6])) << 16 | quint32(uchar(head[at + 7])) << 24;
+        if (id == "fmt ")
+            format = size >= 16;
+        else if (id == "data")
+            return format;
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return false;
+}
+
 // The program builds some paths the old way, with "\"; such a path names the
 // same file here with "/".
 QString ExistingFile(const QString& path)
@@ -92,7 +119,7 @@ void PlaySound(const QString& filePath)
         s.effect->stop();
 
     const QString file = ExistingFile(filePath);
-    if (file.isEmpty()) {
+    if (file.isEmpty() || !LooksLikeWave(file)) {
         PlayDefaultSound();
         return;
     }
