@@ -77,9 +77,19 @@ bool IsInternalLink(const QString& link, const ListItems& List1, const QString& 
     return List1.count() >= 1 && ContainsNoCase(link, strCurDir);
 }
 
-bool IsLinkingUrl(QString& address, const QStringList& siteRowUrls)
+void NormaliseLinkingUrl(QString& address)
 {
     address = TrimBlanks(RemoveAllNoCase(address, {"http://", "ttp://", "tp://", "p://", "://"}));
+}
+
+bool IsLinkingUrl(QString& address, const QStringList& siteRowUrls)
+{
+    NormaliseLinkingUrl(address);
+    return AnyRowContains(siteRowUrls, address);
+}
+
+bool AnyRowContains(const QStringList& siteRowUrls, const QString& address)
+{
     for (const QString& url : siteRowUrls) {
         if (ContainsNoCase(url, address))
             return true;

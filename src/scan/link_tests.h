@@ -32,6 +32,9 @@ bool IsInternalLink(const QString& link, const ListItems& List1, const QString& 
 // of the current site's result rows (`siteRowUrls`)? Rows of earlier sites never
 // count. Strips scheme remnants and blanks from `address`.
 bool IsLinkingUrl(QString& address, const QStringList& siteRowUrls);
+// Its two halves: the address's normalisation, and the search of the rows.
+void NormaliseLinkingUrl(QString& address);
+bool AnyRowContains(const QStringList& siteRowUrls, const QString& address);
 
 // Does the link contain the own domain text, ignoring case? An empty domain
 // matches nothing.

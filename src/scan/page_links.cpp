@@ -198,12 +198,10 @@ bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
         }
     }
 
-    // The page's address takes the result rows' form at every link, as the linking
-    // test leaves it; the rows themselves are searched only for a link that would
-    // make a row. Same answer, but a site with many rows is not searched for every
-    // link of every page.
-    static const QStringList kNoRows;
-    IsLinkingUrl(strCurUrl, kNoRows);
+    // The page's address takes the result rows' form at every link; the rows are
+    // searched only for a link that would make a row, so a site with many rows is
+    // not searched for every link of every page.
+    NormaliseLinkingUrl(strCurUrl);
     QString status;
     const QString domain = host.txtDomainText();
     if (IsDirectLink(link, domain)) {
@@ -214,10 +212,8 @@ bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
             return true;
         status = QStringLiteral("Domain Link");
     }
-    for (const QString& url : siteRowUrls) {
-        if (ContainsNoCase(url, strCurUrl))
-            return true;
-    }
+    if (AnyRowContains(siteRowUrls, strCurUrl))
+        return true;
 
     lFoundCount = SaturatingAdd(lFoundCount, 1);
     iLinksFound = SaturatingAdd(iLinksFound, 1);
