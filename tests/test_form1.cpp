@@ -26,6 +26,7 @@
 #include "shell/branding.h"
 #include "shell/form2.h"
 #include "shell/frm_splash.h"
+#include "shell/frm_website.h"
 #include "shell/list_view.h"
 #include "shell/msg_box.h"
 #include "shell/web_browser.h"
@@ -707,6 +708,26 @@ private slots:
         f.Command7_Click();
         QCOMPARE(f.form4.data(), first.data()); // brought forward, not opened twice
         f.form4->close();
+    }
+
+    void visitButtonOpensBrowserWindowThatOutlivesTheMainWindow()
+    {
+        auto* f = new Form1;
+        f->Form_Load();
+        f->show();
+        QTest::mouseClick(f->cmdWebsite, Qt::LeftButton);
+        QVERIFY(frmWebsite::Current());
+        QVERIFY(frmWebsite::Current()->isVisible());
+        bExitPending = false;
+        f->close(); // nothing edited: no question
+        QVERIFY(bExitPending); // the browser window ends the program when it closes
+        bool ended = false;
+        frmWebsite::SetEndProgramHookForTests([&] { ended = true; });
+        frmWebsite::Current()->close();
+        QVERIFY(ended);
+        frmWebsite::SetEndProgramHookForTests({});
+        bExitPending = false;
+        delete f;
     }
 
     void generateLinks()

@@ -29,6 +29,7 @@
 #include "shell/file_dialog.h"
 #include "shell/form2.h"
 #include "shell/frm_splash.h"
+#include "shell/frm_website.h"
 #include "shell/settings_prompt.h"
 #include "shell/settings_store.h"
 #include "shell/list_view.h"
@@ -419,6 +420,7 @@ void Form1::Wire()
         });
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+    connect(cmdWebsite, &QPushButton::clicked, this, [] { frmWebsite::Open(); });
     connect(cmdNew, &QPushButton::clicked, this, &Form1::cmdNew_Click);
     connect(cmdOpen, &QPushButton::clicked, this, &Form1::cmdOpen_Click);
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
@@ -847,11 +849,16 @@ void Form1::closeEvent(QCloseEvent* event)
         form2->close();
     if (form4)
         form4->close();
-    if (bUseSkin && objSkinHelper)
-        objSkinHelper->Stop();
     if (frmSplash* splash = frmSplash::Current())
         splash->Unload();
     event->accept();
+    // With the browser window open the program goes on until that window closes.
+    if (frmWebsite::Current()) {
+        bExitPending = true;
+        return;
+    }
+    if (bUseSkin && objSkinHelper)
+        objSkinHelper->Stop();
     QCoreApplication::quit();
 }
 
