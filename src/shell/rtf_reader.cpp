@@ -110,6 +110,7 @@ private:
     {
         skipPending = 0;
         Flush();
+        rootOpened = true;
         if (int(stack.size()) >= kMaxDepth) {
             ++overflow;
             return;
@@ -143,6 +144,8 @@ private:
         }
         if (b < 0x20 && b != '\t')
             return;
+        if (stack.empty() && !rootOpened)
+            return; // blanks before the document's group
         Char(b == '\t' ? QChar(u'\t') : Cp1252ToUnicode(b));
     }
 
@@ -190,9 +193,10 @@ private:
             return;
         }
         const qsizetype start = pos;
-        while (pos < in.size() && IsLetter(in[pos]) && pos - start < 32)
+        while (pos < in.size() && IsLetter(in[pos]))
             ++pos;
-        const QByteArray word = in.mid(start, pos - start);
+        // No word we know is longer; an overlong one stays one unknown word.
+        const QByteArray word = in.mid(start, std::min<qsizetype>(pos - start, 32));
         bool hasParam = false;
         bool negative = false;
         qint64 value = 0;
@@ -278,8 +282,11 @@ private:
                 --skipPending;
                 return;
             }
-            const char16_t code = char16_t(n < 0 ? n + 65536 : n);
-            Char(QChar(code));
+            if (!hasParam)
+                return;
+            // Values above 32767 come as negative numbers; others name no UTF-16 unit.
+            if (n >= -32768 && n <= 65535)
+                Char(QChar(char16_t(n < 0 ? n + 65536 : n)));
             skipPending = st.ucSkip;
             return;
         }
@@ -500,6 +507,7 @@ private:
     QTextCursor cursor;
     State st;
     std::vector<State> stack;
+    bool rootOpened = false;
     int overflow = 0;    // groups opened beyond kMaxDepth and not yet closed
     int skipPending = 0; // fallback characters still to skip after \uN
     QString text;
