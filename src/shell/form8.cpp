@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -74,7 +76,18 @@ int Form8::Px(int twips) const
     return qRound(twips * dpi / 1440.0);
 }
 
-QString Form8::HelpFilePath() { return AppPath() + QStringLiteral("/Help.rtf"); }
+QString Form8::HelpFilePath()
+{
+    const QString path = AppPath() + QStringLiteral("/Help.rtf");
+    if (QFileInfo::exists(path))
+        return path;
+    // The name compares ignoring case, as FileExists does: find the file's own spelling.
+    const QStringList names = QDir(AppPath()).entryList(QDir::Files);
+    for (const QString& name : names)
+        if (name.compare(QLatin1String("Help.rtf"), Qt::CaseInsensitive) == 0)
+            return AppPath() + QLatin1Char('/') + name;
+    return path;
+}
 
 void Form8::Form_Load()
 {
