@@ -25,6 +25,8 @@
 #include "automation/form4.h"
 #include "shell/branding.h"
 #include "shell/form2.h"
+#include "shell/form8.h"
+#include "shell/frm_about.h"
 #include "shell/frm_splash.h"
 #include "shell/frm_website.h"
 #include "shell/list_view.h"
@@ -728,6 +730,33 @@ private slots:
         frmWebsite::SetEndProgramHookForTests({});
         bExitPending = false;
         delete f;
+    }
+
+    void helpAndAboutMenus()
+    {
+        // A help file in the program folder: the first start shows the help window.
+        QFile help(programFolder.filePath(QStringLiteral("Help.rtf")));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.write("{\\rtf1\\ansi Welcome to the help.\\par}");
+        help.close();
+        {
+            Form1 f;
+            f.Form_Load();
+            QVERIFY(HelpWindow());
+            QVERIFY(HelpWindow()->isVisible());
+            f.close(); // the unload closes the help window
+            QTRY_VERIFY(!HelpWindow() || !HelpWindow()->isVisible());
+        }
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        f.mnuHelpItem[0]->trigger();
+        QVERIFY(HelpWindow() && HelpWindow()->isVisible());
+        f.mnuAboutItem[0]->trigger();
+        QVERIFY(AboutBox() && AboutBox()->isVisible());
+        AboutBox()->close();
+        UnloadHelpWindow();
+        QFile::remove(programFolder.filePath(QStringLiteral("Help.rtf")));
     }
 
     void generateLinks()

@@ -29,6 +29,8 @@
 #include "shell/file_dialog.h"
 #include "shell/form2.h"
 #include "shell/frm_splash.h"
+#include "shell/form8.h"
+#include "shell/frm_about.h"
 #include "shell/frm_website.h"
 #include "shell/settings_prompt.h"
 #include "shell/settings_store.h"
@@ -421,6 +423,12 @@ void Form1::Wire()
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
     connect(cmdWebsite, &QPushButton::clicked, this, [] { frmWebsite::Open(); });
+    connect(mnuHelpItem[0], &QAction::triggered, this, [] { ShowHelpWindow(); });
+    connect(mnuAboutItem[0], &QAction::triggered, this, [] { ShowAboutBox(); });
+    SetBrowserWindowOpener([]() -> WebBrowser* {
+        frmWebsite* window = frmWebsite::Open();
+        return window ? window->WebBrowser1 : nullptr;
+    });
     connect(cmdNew, &QPushButton::clicked, this, &Form1::cmdNew_Click);
     connect(cmdOpen, &QPushButton::clicked, this, &Form1::cmdOpen_Click);
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
@@ -484,6 +492,7 @@ void Form1::Form_Load()
             if (label->parentWidget() != statusBar() && !label->inherits("QStatusBar"))
                 label->lower();
     }
+    ShowHelpWindowAtStartup(); // unless the user turned "Show at Startup" off
     engine.lFoundCount = engine.lPagesScanned = engine.lPagesFound = 0;
     WebBrowser1->Navigate(strWebsite);
     WebBrowser2->Navigate(QStringLiteral("about:blank"));
@@ -845,6 +854,7 @@ void Form1::closeEvent(QCloseEvent* event)
         }
     }
     engine.Halt();
+    UnloadHelpWindow();
     if (form2)
         form2->close();
     if (form4)
