@@ -111,7 +111,11 @@ void Form3::WebBrowser1_DocumentComplete(const QString&)
     if (bListDone || bExtracting || WebBrowser1->LocationURL().length() <= 8)
         return;
     QPointer<Form3> self(this);
-    const QString html = WebBrowser1->BodyHtml();
+    QString html = WebBrowser1->BodyHtml();
+    // Right at completion the engine can still answer for the document before this
+    // one; a second question reaches the new one.
+    if (self && html.isEmpty())
+        html = WebBrowser1->BodyHtml();
     if (!self || bListDone || bExtracting)
         return;
     ExtractDomains(html);
