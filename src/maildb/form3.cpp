@@ -111,9 +111,9 @@ void Form3::WebBrowser1_DocumentComplete(const QString&)
     if (bListDone || bExtracting || WebBrowser1->LocationURL().length() <= 8)
         return;
     QPointer<Form3> self(this);
-    QString html = WebBrowser1->BodyHtml();
-    // Right at completion the engine can still answer for the document before this
-    // one; a second question reaches the new one.
+    // Right at completion the engine may leave the first question about the new
+    // document unanswered; a second one, asked after a short wait, is answered.
+    QString html = WebBrowser1->BodyHtml(1000);
     if (self && html.isEmpty())
         html = WebBrowser1->BodyHtml();
     if (!self || bListDone || bExtracting)
