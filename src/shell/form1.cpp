@@ -22,6 +22,9 @@
 #include <QTimer>
 
 #include "automation/form4.h"
+#include "maildb/form3.h"
+#include "maildb/frm_export.h"
+#include "maildb/mod_database.h"
 #include "projects/html_report.h"
 #include "projects/page_builder.h"
 #include "projects/project_file.h"
@@ -113,6 +116,7 @@ Form1::Form1(QWidget* parent)
     BuildControls();
     BuildMenus();
     Wire();
+    WireMailControls();
 }
 
 Form1::~Form1()
@@ -859,6 +863,10 @@ void Form1::closeEvent(QCloseEvent* event)
         form2->close();
     if (form4)
         form4->close();
+    if (exportDialog)
+        exportDialog->close();
+    if (form3)
+        form3->close();
     if (frmSplash* splash = frmSplash::Current())
         splash->Unload();
     event->accept();
@@ -877,6 +885,51 @@ void Form1::Command7_Click()
 {
     Form4::Open(form4, list1, list3, [this] { bSaved = false; }, this);
 }
+
+// ---------------------------------------------------------------------------
+// E-mail database controls (hidden: nothing in the window shows them)
+
+void Form1::WireMailControls()
+{
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(cmdViewDatabase, &QPushButton::clicked, this, &Form1::cmdViewDatabase_Click);
+    connect(cmdResume, &QPushButton::clicked, this, &Form1::cmdResume_Click);
+    // Setting a position from code counts as a choice too, so the start-up writes it back.
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(Combo2, &QComboBox::currentIndexChanged, this, &Form1::Combo2_Click);
+}
+
+void Form1::Command2_Click()
+{
+    if (!exportDialog) {
+        exportDialog = new frmExport(list3, this, &stats);
+        exportDialog->Form_Load();
+    }
+    exportDialog->show();
+    exportDialog->raise();
+    exportDialog->activateWindow();
+}
+
+void Form1::Command3_Click()
+{
+    if (MsgBox(this, tr("Are you sure you want to delete all emails from the database?"), MsgOkCancel,
+               tr("Confirm")) != MsgResultOk)
+        return;
+    DeleteAllEmails(&stats);
+    list3.clear();
+}
+
+void Form1::cmdViewDatabase_Click() { QDesktopServices::openUrl(QUrl::fromLocalFile(AppPath())); }
+
+void Form1::cmdResume_Click()
+{
+    cmdResume->setEnabled(false);
+    engine.cmdDoSearch_Click();
+}
+
+void Form1::Combo1_Click() { SaveUserSetting(QStringLiteral("Combo1"), QString::number(Combo1->currentIndex())); }
+void Form1::Combo2_Click() { SaveUserSetting(QStringLiteral("Combo2"), QString::number(Combo2->currentIndex())); }
 
 // ---------------------------------------------------------------------------
 // Projects

@@ -28,6 +28,8 @@ class ListView;
 class WebBrowser;
 class Form2;
 class Form4;
+class Form3;
+class frmExport;
 class SkinLabelArray;
 
 class Form1 : public QMainWindow {
@@ -136,6 +138,16 @@ public:
     QPointer<Form4> form4;
     void Command7_Click();
 
+    // E-mail database controls and the List Builder's window
+    void Command2_Click();        // Export Emails
+    void Command3_Click();        // Delete All Emails
+    void cmdViewDatabase_Click();
+    void cmdResume_Click();
+    void Combo1_Click();
+    void Combo2_Click();
+    QPointer<frmExport> exportDialog;
+    QPointer<Form3> form3;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -145,6 +157,7 @@ private:
     void BuildControls();
     void BuildMenus();
     void Wire();
+    void WireMailControls();
     void Place(QWidget* w, int l, int t, int width, int height) const;
     void SetLeft(QWidget* w, double twips) const;
     void SetTop(QWidget* w, double twips) const;
