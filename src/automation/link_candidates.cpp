@@ -19,16 +19,6 @@ const char* const kSkippedTexts[] = {"javascript", "mailto", ".mpg", ".js",  ".m
 
 // A link holding one of these names a host of its own; any other is taken as a
 // page of the user's site.
-const char* const kHostMarks[] = {".com", "www.", ".net", ".edu", ".gov", "ww2."};
-
-bool HasHostMark(const QString& link)
-{
-    for (const char* mark : kHostMarks) {
-        if (ContainsNoCase(link, QLatin1String(mark)))
-            return true;
-    }
-    return false;
-}
 
 
 
@@ -79,16 +69,7 @@ bool IsSkippedLinkValue(const QString& value)
 
 QString ResolveSiteLink(QString& link, const QString& base)
 {
-    bool absolute = false;
-    if (ContainsNoCase(link, kHttp)) {
-        link = ReplaceNoCase(link, kHttp, QString());
-        absolute = true;
-    }
-    // A secure link names its own host just as a plain one does, as the scan takes it.
-    if (ContainsNoCase(link, kHttps)) {
-        link = ReplaceNoCase(link, kHttps, QString());
-        absolute = true;
-    }
+    const bool absolute = StripLinkSchemes(link);
 
     if (link.startsWith(QLatin1Char('/'))) {
         link = base + link;

@@ -10,6 +10,13 @@ const QString kHttps = QStringLiteral("https://");
 // Texts that mark a link as naming its own host.
 const char* const kHostMarks[] = {"ww2.", ".com", "www.", ".net", ".edu", ".gov"};
 
+bool EndsNoCase(const QString& text, const char* end)
+{
+    return text.endsWith(QLatin1String(end), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 bool HasHostMark(const QString& link)
 {
     for (const char* mark : kHostMarks) {
@@ -19,14 +26,7 @@ bool HasHostMark(const QString& link)
     return false;
 }
 
-bool EndsNoCase(const QString& text, const char* end)
-{
-    return text.endsWith(QLatin1String(end), Qt::CaseInsensitive);
-}
-
-} // namespace
-
-QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir)
+bool StripLinkSchemes(QString& link)
 {
     bool absolute = false;
     if (ContainsNoCase(link, kHttp)) {
@@ -39,6 +39,12 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
         link = ReplaceNoCase(link, kHttps, QString());
         absolute = true;
     }
+    return absolute;
+}
+
+QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir)
+{
+    bool absolute = StripLinkSchemes(link);
     // "//host/path" keeps the page's scheme and names its own host.
     if (link.startsWith(QLatin1String("//"))) {
         while (link.startsWith(QLatin1Char('/')))

@@ -17,3 +17,11 @@ QString backDir(QString address);
 // Completes the endings that link extraction cuts short (".as", ".ht", ".ph") and drops
 // stray attribute remnants ("/hre", "/href", "/http:", "/http"), in that order.
 void RepairLinkEnding(QString& link);
+
+// Removes every "http://" and "https://" from a link; true when one was there, so the
+// link names its own host.
+bool StripLinkSchemes(QString& link);
+
+// True when the link holds one of the texts that mark an address with a host of its
+// own ("ww2.", ".com", "www.", ".net", ".edu", ".gov"), ignoring case.
+bool HasHostMark(const QString& link);
