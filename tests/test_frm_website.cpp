@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(w.Command7->geometry(), QRect(252, 40, 67, 29));
     }
 
-    void paintLaysOutAgain()
+    void showLaysOutPaintDoesNot()
     {
         frmWebsite w;
         w.setWindowState(Qt::WindowNoState);
@@ -426,9 +426,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QRect frame = w.frmBrowser->geometry();
         const QRect browser = w.WebBrowser1->geometry();
+        // A paint leaves the controls where they are.
         w.frmBrowser->setGeometry(0, 0, 10, 10);
         w.WebBrowser1->setGeometry(0, 0, 10, 10);
         w.repaint();
+        QCOMPARE(w.frmBrowser->geometry(), QRect(0, 0, 10, 10));
+        // Showing the window again lays it out again.
+        w.hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.frmBrowser->geometry(), frame);
         QCOMPARE(w.WebBrowser1->geometry(), browser);
     }

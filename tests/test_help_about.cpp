@@ -261,7 +261,8 @@ void TestHelpAbout::shippedHelpFileReads()
     const QString text = w->rtf1->toPlainText();
     for (const char* expected : {"LinkTally", "Find links to this website:", "Start", "Link Results:",
                                  "Direct Link", "Options", "Generate Links", "Advanced Link Automation",
-                                 "Show at Startup", "\u00a9 Quentara"})
+                                 "Show at Startup", "Save Report As", "On Link Found", "Timeout:",
+                                 "Project Files", "tempreport.html", "\u00a9 Quentara"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     // No markup leaked into the text.
     QVERIFY(!text.contains(QLatin1Char('\\')));
@@ -326,7 +327,8 @@ void TestHelpAbout::doubleClickOutsideMakerBuildDoesNothing()
     frmAbout* box = ShowAboutBox();
     QTest::mouseDClick(box->Picture1, Qt::LeftButton);
     QCOMPARE(opened, 0);
-    QVERIFY(!QFile::exists(frmAbout::TempPagePath()));
+    QVERIFY(box->TempPagePath().isEmpty());
+    QVERIFY(!QFile::exists(dir->filePath("app/tempabout.html")));
 }
 
 void TestHelpAbout::makerBuildPlaysAnimation()
@@ -342,15 +344,24 @@ void TestHelpAbout::makerBuildPlaysAnimation()
         holder.show();
         return browser;
     });
+    // The animation ends on the page shipped in the program folder, nothing from outside.
+    QVERIFY(QFile::copy(QStringLiteral(LT_SOURCE_DIR "/resources/animation.html"),
+                        dir->filePath("app/animation.html")));
     frmAbout* box = ShowAboutBox();
-    const QString finalPage = dir->filePath("app/final.html");
-    QVERIFY(WriteFile(finalPage, "<html><body>done</body></html>"));
-    box->AnimationAddress = QUrl::fromLocalFile(finalPage).toString();
+    const QUrl target(box->AnimationAddress);
+    QVERIFY(target.isLocalFile());
+    QCOMPARE(target.toLocalFile(), dir->filePath("app/animation.html"));
 
     QTest::mouseDClick(box->Picture1, Qt::LeftButton);
     QCOMPARE(opened, 1);
-    QVERIFY(!QFile::exists(frmAbout::TempPagePath()));
-    QTRY_VERIFY_WITH_TIMEOUT(!browser->Busy() && browser->LocationURL().endsWith("final.html"), 20000);
+    // The waiting page lived in a temporary folder of its own, now gone with it.
+    const QString temp = box->TempPagePath();
+    QVERIFY(temp.startsWith(QDir::tempPath() + '/'));
+    QVERIFY(!temp.startsWith(dir->filePath("app")));
+    QVERIFY(!QFile::exists(temp));
+    QVERIFY(!QFileInfo::exists(QFileInfo(temp).path()));
+    QVERIFY(!QFile::exists(dir->filePath("app/tempabout.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(!browser->Busy() && browser->LocationURL().endsWith("animation.html"), 20000);
     QVERIFY(!pages.isEmpty());
     QVERIFY2(pages.first().endsWith("tempabout.html"), qPrintable(pages.join(' ')));
 }
@@ -368,7 +379,7 @@ void TestHelpAbout::animationStopsWhenBrowserCloses()
     });
     frmAbout* box = ShowAboutBox();
     box->Picture1_DblClick();
-    QVERIFY(!QFile::exists(frmAbout::TempPagePath()));
+    QVERIFY(!QFile::exists(box->TempPagePath()));
     QVERIFY(AboutBox() == box);
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -53,6 +54,7 @@ private slots:
     void fontsAndColours();
     void groupsRestoreFormat();
     void paragraphFormat();
+    void hangingIndentTabsToTheIndent();
     void readsFile();
     void malformed_data();
     void malformed();
@@ -234,6 +236,24 @@ void TestRtfReader::paragraphFormat()
     QCOMPARE(last.text(), QStringLiteral("Left"));
     QCOMPARE(last.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     QCOMPARE(last.blockFormat().leftMargin(), 0.0);
+}
+
+void TestRtfReader::hangingIndentTabsToTheIndent()
+{
+    // A bulleted item: the text after the bullet's tab lines up with its wrapped lines.
+    QTextDocument doc;
+    QVERIFY(ReadRtf(Doc("\\pard\\li720\\fi-360 \\bullet\\tab one two three four five six seven eight nine ten "
+                        "eleven twelve thirteen fourteen fifteen sixteen\\par"),
+                    &doc));
+    doc.setTextWidth(220);
+    const QTextBlock item = doc.firstBlock();
+    QVERIFY(item.text().startsWith(QStringLiteral("\u2022\tone")));
+    doc.documentLayout()->blockBoundingRect(item); // lays the block out
+    QTextLayout* layout = item.layout();
+    QVERIFY(layout && layout->lineCount() > 1);
+    const qreal afterTab = layout->lineAt(0).cursorToX(2);
+    const qreal wrapped = layout->lineAt(1).x();
+    QVERIFY2(qAbs(afterTab - wrapped) < 1.5, qPrintable(QString("%1 vs %2").arg(afterTab).arg(wrapped)));
 }
 
 void TestRtfReader::readsFile()

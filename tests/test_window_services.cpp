@@ -102,6 +102,10 @@ private slots:
     void setTopMost();
     void setTopMostThenShow();
 
+    void waitWhileEndsWhenIdle();
+    void waitWhileGivesUpAtItsLimit();
+    void waitWhileEndsWhenWatchedGoes();
+
     void msgBoxHook_data();
     void msgBoxHook();
     void msgBoxEmptyTitleIsApplicationName();
@@ -236,6 +240,41 @@ void TestWindowServices::lockUpdateReleaseSkippedWhileMinimised()
     QVERIFY(!window.isMinimized());
     LockUpdate(&window, false);
     QVERIFY(window.updatesEnabled());
+}
+
+void TestWindowServices::waitWhileEndsWhenIdle()
+{
+    bool busy = true;
+    int ticks = 0;
+    QTimer other;
+    connect(&other, &QTimer::timeout, this, [&] { ++ticks; });
+    other.start(5);
+    QTimer::singleShot(150, this, [&] { busy = false; });
+    QVERIFY(WaitWhile([&] { return busy; }, nullptr, 30000, 10));
+    QVERIFY(!busy);
+    // The wait ran the event loop: other timers kept firing.
+    QVERIFY(ticks > 1);
+    // Already idle: no wait at all.
+    QVERIFY(WaitWhile([] { return false; }, nullptr, 30000));
+}
+
+void TestWindowServices::waitWhileGivesUpAtItsLimit()
+{
+    int asked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!WaitWhile([&] { ++asked; return true; }, nullptr, 300, 10));
+    QVERIFY(clock.elapsed() >= 290);
+    // Asked on its polls, not in a spin.
+    QVERIFY(asked > 1);
+    QVERIFY(asked < 1000);
+}
+
+void TestWindowServices::waitWhileEndsWhenWatchedGoes()
+{
+    auto* watched = new QObject;
+    QTimer::singleShot(100, watched, [watched] { delete watched; });
+    QVERIFY(!WaitWhile([] { return true; }, watched, 30000, 1000));
 }
 
 void TestWindowServices::setTopMost_data()

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -9,12 +10,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include "shell/branding.h"
 #include "shell/services.h"
 #include "shell/skin.h"
 #include "shell/web_browser.h"
+#include "shell/window_services.h"
 
 namespace {
 
@@ -63,7 +66,7 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    AnimationAddress = QStringLiteral("http://") + strWebsite + QStringLiteral("/about/animation.html");
+    AnimationAddress = QUrl::fromLocalFile(AnimationPagePath()).toString();
 
     Picture1 = new PictureBox(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -131,7 +134,7 @@ QString frmAbout::VersionText()
     return QString::number(LT_VERSION_MAJOR) + QLatin1Char('.') + QString::number(LT_VERSION_MINOR);
 }
 
-QString frmAbout::TempPagePath() { return AppPath() + QStringLiteral("/tempabout.html"); }
+QString frmAbout::AnimationPagePath() { return AppPath() + QStringLiteral("/animation.html"); }
 
 void frmAbout::Form_Load()
 {
@@ -183,13 +186,22 @@ void frmAbout::Picture1_DblClick()
     if (m_animating || !Opener())
         return;
     m_animating = true;
+    // The box can be closed, and deleted, while the animation waits for the browser.
+    QPointer<frmAbout> self(this);
     RunAnimation();
-    m_animating = false;
+    if (self)
+        m_animating = false;
 }
 
 void frmAbout::RunAnimation()
 {
-    const QString page = TempPagePath();
+    // The waiting page goes to a fresh temporary folder, never the program folder,
+    // which may be read-only or shared; the folder goes when the run ends.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/linktally-about-XXXXXX"));
+    if (!scratch.isValid())
+        return;
+    m_tempPage = scratch.filePath(QStringLiteral("tempabout.html"));
+    const QString page = m_tempPage;
     {
         QFile f(page);
         if (!f.open(QIODevice::Append))
@@ -200,32 +212,23 @@ void frmAbout::RunAnimation()
     }
 
     QPointer<WebBrowser> browser = Opener()();
-    if (!browser) {
-        QFile::remove(page);
+    if (!browser)
         return;
-    }
     // The box may be closed during the waits; keep what the rest needs locally.
     const QString target = AnimationAddress;
+    const int limit = WaitLimitMs;
 
-    auto yield = [] {
-        QCoreApplication::processEvents();
-        QThread::msleep(2); // the engine works in other processes: don't spin
-    };
-
-    yield();
+    QCoreApplication::processEvents();
     if (!browser)
-        return void(QFile::remove(page));
+        return;
     browser->Stop();
     browser->NavigateFile(page);
-    do {
-        yield();
-    } while (browser && browser->Busy());
-
+    auto busy = [&browser] { return browser && browser->Busy(); };
+    if (!WaitWhile(busy, browser, limit))
+        return;
     if (!QFile::remove(page))
         return;
-    while (browser && browser->Busy())
-        yield();
-    if (!browser)
+    if (!WaitWhile(busy, browser, limit))
         return;
     browser->Navigate(target);
 }

@@ -30,11 +30,16 @@ public:
     static QString MakerCompanyName();
     // The program's major and minor version numbers joined by ".".
     static QString VersionText();
-    // The waiting page the animation shows first, in the program folder.
-    static QString TempPagePath();
+    // The waiting page of the current or last animation run, in a temporary folder
+    // of its own; empty before the first run.
+    QString TempPagePath() const { return m_tempPage; }
+    // The local page the animation ends on, "animation.html" in the program folder.
+    static QString AnimationPagePath();
 
-    // Where the animation ends; fixed by the program, tests point it elsewhere.
+    // Where the animation ends; tests point it elsewhere.
     QString AnimationAddress;
+    // How long each wait for the browser may take before the animation gives up.
+    int WaitLimitMs = 15000;
 
     PictureBox* Picture1;
     SkinLabel* Label1;      // product name
@@ -54,6 +59,8 @@ protected:
 private:
     int Px(int twips) const;
     void RunAnimation();
+
+    QString m_tempPage;
 
     bool m_loaded = false;
     bool m_animating = false;

@@ -206,10 +206,13 @@ void frmWebsite::Form_Load()
     s_current = this;
 }
 
-void frmWebsite::paintEvent(QPaintEvent* event)
+// Layout follows size changes and showing; a paint only draws, so it never moves
+// the controls it is drawing.
+void frmWebsite::showEvent(QShowEvent* event)
 {
-    QWidget::paintEvent(event);
-    Form_Paint();
+    QWidget::showEvent(event);
+    PlaceStatusBar();
+    ResizeBrowser();
 }
 
 void frmWebsite::resizeEvent(QResizeEvent* event)
@@ -218,8 +221,6 @@ void frmWebsite::resizeEvent(QResizeEvent* event)
     PlaceStatusBar();
     Form_Resize();
 }
-
-void frmWebsite::Form_Paint() { ResizeBrowser(); }
 
 void frmWebsite::Form_Resize() { ResizeBrowser(); }
 

@@ -45,7 +45,6 @@ public:
 
     // Handlers
     void Form_Load();
-    void Form_Paint();
     void Form_Resize();
     void Form_Unload();
     void Command3_Click(); // "Go"
@@ -79,7 +78,7 @@ public:
     std::unique_ptr<SkinLabelArray> skinLabels;  // SkinLabel1 and its copies, from the load on
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -447,6 +447,10 @@ private:
         f.setLeftMargin(TwipsToPixels(st.leftIndent));
         f.setRightMargin(TwipsToPixels(st.rightIndent));
         f.setTextIndent(TwipsToPixels(st.firstIndent));
+        // A hanging first line (a bullet, a number) tabs to the paragraph's indent,
+        // as word processors do, instead of to the next default stop.
+        if (st.firstIndent < 0)
+            f.setTabPositions({QTextOption::Tab(TwipsToPixels(-st.firstIndent), QTextOption::LeftTab)});
         f.setTopMargin(TwipsToPixels(st.spaceBefore));
         f.setBottomMargin(TwipsToPixels(st.spaceAfter));
         return f;

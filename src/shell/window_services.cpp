@@ -1,6 +1,8 @@
 #include "window_services.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -66,4 +68,27 @@ void SetTopMost(QWidget* window, bool onTop)
     // Not created yet: nothing on screen to disturb; the flag is used when it
     // is first shown (setWindowFlags() keeps a position that was set).
     window->setWindowFlags(wanted);
+}
+
+bool WaitWhile(const std::function<bool()>& busy, QObject* watched, int limitMs, int pollMs)
+{
+    QPointer<QObject> guard(watched);
+    const bool watching = watched != nullptr;
+    auto gone = [&] { return watching && !guard; };
+    if (gone())
+        return false;
+    if (!busy())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (gone() || !busy())
+            loop.quit();
+    });
+    if (watched)
+        QObject::connect(watched, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    poll.start(pollMs);
+    loop.exec();
+    return !gone() && !busy();
 }

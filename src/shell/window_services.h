@@ -1,6 +1,9 @@
 #pragma once
 // Window drawing and stacking services shared by the windows.
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 // lock true: the control stops drawing (its children too) until unlocked;
@@ -17,3 +20,9 @@ void LockUpdate(QWidget* window, bool lock);
 // Puts the window into the always-on-top group (onTop true) or takes it out.
 // Position, size, window state and visibility stay as they were.
 void SetTopMost(QWidget* window, bool onTop);
+
+// Runs the event loop while `busy` says so, for at most limitMs, asking `busy`
+// every pollMs; a destroyed `watched` (when given) ends the wait at once. True when
+// `busy` turned false, false on the time limit or when `watched` went away.
+// Meant for short waits on another window, instead of spinning on processEvents.
+bool WaitWhile(const std::function<bool()>& busy, QObject* watched, int limitMs, int pollMs = 50);
