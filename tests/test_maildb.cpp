@@ -122,6 +122,7 @@ private slots:
     void init()
     {
         QFile::remove(EmailDatabasePath());
+        QDir(AppPath() + QStringLiteral("/html20.txt")).removeRecursively(); // a folder left by a test
         QFile::remove(AppPath() + QStringLiteral("/html20.txt"));
     }
     void cleanup()
@@ -152,6 +153,121 @@ private slots:
 
         QVERIFY(!CreateEmailDatabase(programFolder.path() + "/no such folder/spider.mdb"));
         QVERIFY(!QFileInfo::exists(programFolder.path() + "/no such folder"));
+    }
+
+    void shippedDatabaseHasTheRoutinesSchema()
+    {
+        // The program never creates its database, so the empty one that ships must
+        // be exactly what the routines expect.
+        const QString shipped = QFINDTESTDATA("../resources/spider.mdb");
+        QVERIFY2(!shipped.isEmpty(), "resources/spider.mdb is missing");
+        const QString made = programFolder.filePath("made.mdb");
+        QVERIFY(CreateEmailDatabase(made));
+        const QString schemaSql = "SELECT type || ' ' || name || ': ' || sql FROM sqlite_master ORDER BY name";
+        QStringList shippedSchema, madeSchema;
+        QVERIFY(Run(shipped, schemaSql, {}, &shippedSchema));
+        QVERIFY(Run(made, schemaSql, {}, &madeSchema));
+        QCOMPARE(shippedSchema, madeSchema);
+        QCOMPARE(shippedSchema, QStringList({"table emails: CREATE TABLE emails (email TEXT)",
+                                             "table websites: CREATE TABLE websites (website TEXT, Date DATETIME)"}));
+        QStringList rows;
+        QVERIFY(Run(shipped, "SELECT (SELECT count(*) FROM emails) || ' ' || (SELECT count(*) FROM websites)", {},
+                    &rows));
+        QCOMPARE(rows, QStringList{"0 0"});
+
+        // A copy of it serves every routine.
+        QVERIFY(QFile::copy(shipped, EmailDatabasePath()));
+        QFile::setPermissions(EmailDatabasePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QString email = "joe@site.example";
+        QVERIFY(!EmailExists(email));
+        QVERIFY(AddEmail(email));
+        QVERIFY(EmailExists(email));
+        QString site = "http://www.site.example/";
+        AddWebsite(site);
+        QCOMPARE(Websites(), QStringList{"www.site.example/"});
+        QVERIFY(DeleteAllWebsites());
+        QVERIFY(DeleteAllEmails());
+        QCOMPARE(Emails(), QStringList());
+        QCOMPARE(Websites(), QStringList());
+    }
+
+    // --- AddEmail ------------------------------------------------------------
+
+    void addEmail_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain") << "joe@site.example";
+        QTest::newRow("same as a held one") << "held@site.example";
+        QTest::newRow("quote kept as text") << "o'brien@site.example'); DELETE FROM emails;--";
+    }
+    void addEmail()
+    {
+        QFETCH(QString, address);
+        QVERIFY(MakeDatabase({"held@site.example"}));
+        QVERIFY(AddEmail(address));
+        QCOMPARE(Emails(), QStringList({"held@site.example", address}));
+        QString lookedUp = address;
+        QVERIFY(EmailExists(lookedUp));
+        QCOMPARE(Websites(), QStringList());
+    }
+
+    void addEmailWithoutUsableDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("fileBytes"); // empty: no file
+        QTest::addColumn<bool>("withTables");
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("not a database") << QByteArray(4096, 'x') << false;
+        QTest::newRow("no emails table") << QByteArray() << true;
+    }
+    void addEmailWithoutUsableDatabase()
+    {
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(bool, withTables);
+        if (withTables) {
+            QVERIFY(Run(EmailDatabasePath(), "CREATE TABLE websites (website TEXT, Date DATETIME)"));
+        } else if (!fileBytes.isEmpty()) {
+            QFile file(EmailDatabasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileBytes);
+        }
+        QVERIFY(!AddEmail(QStringLiteral("joe@site.example")));
+        QCOMPARE(QFile::exists(EmailDatabasePath()), withTables || !fileBytes.isEmpty());
+        if (!fileBytes.isEmpty()) {
+            QFile file(EmailDatabasePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), fileBytes); // neither replaced nor repaired
+        }
+        if (withTables) {
+            QStringList tables;
+            QVERIFY(Run(EmailDatabasePath(), "SELECT name FROM sqlite_master", {}, &tables));
+            QCOMPARE(tables, QStringList{"websites"}); // no table made on the fly
+        }
+    }
+
+    void routinesLeaveAForeignFileAlone_data()
+    {
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::newRow("text file") << QByteArray("not a database\r\n").repeated(300);
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void routinesLeaveAForeignFileAlone()
+    {
+        // A file of that name that is not the database is neither replaced nor given tables.
+        QFETCH(QByteArray, fileBytes);
+        {
+            QFile file(EmailDatabasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(fileBytes), fileBytes.size());
+        }
+        QString site = "http://www.site.example/";
+        AddWebsite(site);
+        QVERIFY(!AddEmail(QStringLiteral("joe@site.example")));
+        QVERIFY(EmailExists(QStringLiteral("joe@site.example")));
+        DeleteAllEmails();
+        QVERIFY(!DeleteAllWebsites());
+        QFile file(EmailDatabasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fileBytes);
     }
 
     // --- AddWebsite ----------------------------------------------------------
@@ -360,6 +476,8 @@ private slots:
         QCOMPARE(rig.engine.lFoundCount, 1);
         QCOMPARE(Websites(), QStringList());
 
+        // Another address of the same site: the first one is stored and known now.
+        QVERIFY(WriteFlatPage("mail ann@site.example now"));
         MailRig again;
         again.startScan();
         again.List2.add("www.site.example/contact.html");
@@ -413,45 +531,70 @@ private slots:
         QTest::addColumn<QString>("listedSite"); // a site of List1, or empty
         QTest::addColumn<int>("found");
         QTest::addColumn<QStringList>("websites");
+        QTest::addColumn<QStringList>("added"); // rows the step adds to `emails`
 
         const QStringList none;
         const QStringList site{"www.site.example/"};
-        QTest::newRow("no at sign") << "<p>Nothing here</p>" << none << "" << 0 << none;
-        QTest::newRow("mailto link") << "<a href=\"mailto:joe@site.example\">write</a>" << none << "" << 1 << site;
-        QTest::newRow("same address twice counts twice")
-            << "<a href=\"mailto:joe@site.example\">joe@site.example</a>" << none << "" << 2
-            << QStringList({"www.site.example/", "www.site.example/"});
-        QTest::newRow("at written %40") << "write to joe%40site.example today" << none << "" << 1 << site;
-        QTest::newRow("address between entities") << "&lt;joe@site.example&gt;" << none << "" << 1 << site;
+        const QStringList joe{"joe@site.example"};
+        QTest::newRow("no at sign") << "<p>Nothing here</p>" << none << "" << 0 << none << none;
+        QTest::newRow("mailto link") << "<a href=\"mailto:joe@site.example\">write</a>" << none << "" << 1 << site
+                                     << joe;
+        QTest::newRow("same address twice counts once")
+            << "<a href=\"mailto:joe@site.example\">joe@site.example</a>" << none << "" << 1 << site << joe;
+        QTest::newRow("at written %40") << "write to joe%40site.example today" << none << "" << 1 << site << joe;
+        QTest::newRow("address between entities") << "&lt;joe@site.example&gt;" << none << "" << 1 << site << joe;
         QTest::newRow("already in the database")
-            << "<a href=\"mailto:joe@site.example\">write</a>" << QStringList{"joe@site.example"} << "" << 0 << none;
-        QTest::newRow("stop characters bound both parts")
-            << "x=(joe@site.example)" << QStringList{"joe@site.example"} << "" << 0 << none;
+            << "<a href=\"mailto:joe@site.example\">write</a>" << joe << "" << 0 << none << none;
+        QTest::newRow("stop characters bound both parts") << "x=(joe@site.example)" << joe << "" << 0 << none << none;
+        QTest::newRow("comma before the local part is not looked up")
+            << "mail x,joe@site.example" << joe << "" << 0 << none << none;
+        QTest::newRow("addresses one stop character apart")
+            << "joe@site.example,ann@other.example;bo@third.example" << none << "" << 3
+            << QStringList({"www.site.example/", "www.other.example/", "www.third.example/"})
+            << QStringList({"joe@site.example", "ann@other.example", "bo@third.example"});
         QTest::newRow("address after a comma")
             << "joe@site.example, ann@other.example" << none << "" << 2
-            << QStringList({"www.site.example/", "www.other.example/"});
-        QTest::newRow("one line per address") << "joe@site.example\r\nann@other.example" << none << "" << 2
-                                              << QStringList({"www.site.example/", "www.other.example/"});
-        QTest::newRow("one character at line start is lost") << "j@site.example" << none << "" << 0 << none;
-        QTest::newRow("two characters at line start") << "jo@site.example" << none << "" << 1 << site;
-        QTest::newRow("one character after a blank") << "mail j@site.example" << none << "" << 1 << site;
-        QTest::newRow("hyphens dropped") << "mail jo-e@my-site.example" << none << "" << 1
-                                         << QStringList{"www.mysite.example/"};
-        QTest::newRow("hyphens dropped before the lookup")
-            << "mail jo-e@my-site.example" << QStringList{"joe@mysite.example"} << "" << 0 << none;
-        QTest::newRow("ampersand stays on the domain") << "mail joe@site.example&x=1" << none << "" << 1
-                                                       << QStringList{"www.site.example&/"};
+            << QStringList({"www.site.example/", "www.other.example/"})
+            << QStringList({"joe@site.example", "ann@other.example"});
+        QTest::newRow("one line per address")
+            << "joe@site.example\r\nann@other.example" << none << "" << 2
+            << QStringList({"www.site.example/", "www.other.example/"})
+            << QStringList({"joe@site.example", "ann@other.example"});
+        // Cutting the first address off by its text would take the second one's
+        // local part with it.
+        QTest::newRow("repeated local part")
+            << "ab@site.example ab@other.example" << none << "" << 2
+            << QStringList({"www.site.example/", "www.other.example/"})
+            << QStringList({"ab@site.example", "ab@other.example"});
+        QTest::newRow("one character at line start is lost") << "j@site.example" << none << "" << 0 << none << none;
+        QTest::newRow("two characters at line start") << "jo@site.example" << none << "" << 1 << site
+                                                      << QStringList{"jo@site.example"};
+        QTest::newRow("one character after a blank") << "mail j@site.example" << none << "" << 1 << site
+                                                      << QStringList{"j@site.example"};
+        QTest::newRow("hyphens kept") << "mail jo-e@my-site.example" << none << "" << 1
+                                      << QStringList{"www.my-site.example/"} << QStringList{"jo-e@my-site.example"};
+        QTest::newRow("hyphens kept in the lookup")
+            << "mail jo-e@my-site.example" << QStringList{"jo-e@my-site.example"} << "" << 0 << none << none;
+        QTest::newRow("address without hyphens is another one")
+            << "mail jo-e@my-site.example" << QStringList{"joe@mysite.example"} << "" << 1
+            << QStringList{"www.my-site.example/"} << QStringList{"jo-e@my-site.example"};
+        QTest::newRow("ampersand left out of address and site")
+            << "mail joe@site.example&x=1" << none << "" << 1 << site << joe;
+        QTest::newRow("closing full stop left out of address and site")
+            << "write to joe@site.example." << none << "" << 1 << site << joe;
         // With the "@" at position p > 40 the first p - 40 characters go, leaving 39.
         QTest::newRow("long local part cut before the at")
             << "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn@site.example"
-            << QStringList{"BCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn@site.example"} << "" << 0 << none;
-        QTest::newRow("cut text removed wherever it occurs")
-            << "abcdefghij01234567890123456789012345678abcdefghij@site.example"
-            << QStringList{"01234567890123456789012345678@site.example"} << "" << 0 << none;
+            << QStringList{"BCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn@site.example"} << "" << 0 << none << none;
+        QTest::newRow("long local part cut by position")
+            << "abcdefghij01234567890123456789012345678abcdefghij@site.example" << none << "" << 1 << site
+            << QStringList{"01234567890123456789012345678abcdefghij@site.example"};
         QTest::newRow("long local part counted")
-            << "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn@site.example" << none << "" << 1 << site;
-        QTest::newRow("invalid address") << "user@localhost is down" << none << "" << 0 << none;
-        QTest::newRow("site already listed") << "mail joe@site.example now" << none << "site.example/" << 1 << none;
+            << "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn@site.example" << none << "" << 1 << site
+            << QStringList{"BCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn@site.example"};
+        QTest::newRow("invalid address") << "user@localhost is down" << none << "" << 0 << none << none;
+        QTest::newRow("site already listed") << "mail joe@site.example now" << none << "site.example/" << 1 << none
+                                             << joe;
     }
     void getEmails()
     {
@@ -460,6 +603,7 @@ private slots:
         QFETCH(QString, listedSite);
         QFETCH(int, found);
         QFETCH(QStringList, websites);
+        QFETCH(QStringList, added);
 
         QVERIFY(MakeDatabase(held));
         QVERIFY(WriteFlatPage(page));
@@ -476,10 +620,31 @@ private slots:
         QCOMPARE(rig.stats.lHistLinksFound, found);
         QCOMPARE(rig.stats.lStatPagesFound, int(websites.size()));
         QCOMPARE(Websites(), websites);
-        QCOMPARE(Emails(), held); // the extractor never stores an address
+        QCOMPARE(Emails(), held + added);
         QCOMPARE(rig.host.sounds, QStringList(found, "foundemail.wav"));
         QCOMPARE(rig.panel2.mid(0, 2), QStringList({"Getting Emails", ""}));
         QVERIFY(rig.movedOn());
+    }
+
+    void getEmailsCountsAnAddressOnlyOnItsFirstPage()
+    {
+        QVERIFY(MakeDatabase({}));
+        QVERIFY(WriteFlatPage("mail joe@site.example now"));
+        MailRig first;
+        first.startScan();
+        first.engine.GetEmails(0);
+        QCOMPARE(first.engine.lFoundCount, 1);
+
+        // A later page with the same address and a new one.
+        QVERIFY(WriteFlatPage("mail joe@site.example or ann@other.example"));
+        MailRig later;
+        later.startScan();
+        later.engine.GetEmails(0);
+        QCOMPARE(later.engine.lFoundCount, 1);
+        QCOMPARE(later.stats.lStatLinksFound, 1);
+        QCOMPARE(Emails(), QStringList({"joe@site.example", "ann@other.example"}));
+        QCOMPARE(Websites(), QStringList({"www.site.example/", "www.other.example/"}));
+        QVERIFY(later.movedOn());
     }
 
     void getEmailsShowsTheCount()
@@ -556,13 +721,24 @@ private slots:
         QVERIFY(!QFile::exists(EmailDatabasePath()));
     }
 
-    void getEmailsWithoutPageFileMovesOn()
+    void getEmailsWithoutReadablePageFileMovesOn_data()
     {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("missing") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+    void getEmailsWithoutReadablePageFileMovesOn()
+    {
+        QFETCH(bool, folderInItsPlace);
+        const QString pageFile = AppPath() + QStringLiteral("/html20.txt");
+        if (folderInItsPlace)
+            QVERIFY(QDir().mkpath(pageFile + "/inner@site.example"));
         QVERIFY(MakeDatabase({}));
         MailRig rig;
         rig.startScan();
         rig.engine.GetEmails(0);
         QCOMPARE(rig.engine.lFoundCount, 0);
+        QCOMPARE(Emails(), QStringList());
         QCOMPARE(rig.panel2.mid(0, 2), QStringList({"Getting Emails", ""}));
         QVERIFY(rig.movedOn());
     }

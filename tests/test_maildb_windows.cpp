@@ -196,6 +196,7 @@ private slots:
         userStore.reset(new QTemporaryDir);
         machineStore.reset(new QTemporaryDir);
         SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+        QDir(Form3::ScratchFile()).removeRecursively(); // a folder left by a test
         QFile::remove(Form3::ScratchFile());
     }
 
@@ -346,6 +347,58 @@ private slots:
         QCOMPARE(list3.count(), 1);
     }
 
+    void exportAfterIncompleteReadOffersNoDelete_data()
+    {
+        QTest::addColumn<QString>("database"); // "missing", "no table", "damaged"
+        QTest::newRow("missing database") << "missing";
+        QTest::newRow("no emails table") << "no table";
+        QTest::newRow("reading breaks off part way") << "damaged";
+    }
+    void exportAfterIncompleteReadOffersNoDelete()
+    {
+        QFETCH(QString, database);
+        QFile::remove(EmailDatabasePath());
+        if (database == QLatin1String("no table")) {
+            Sql(QStringLiteral("CREATE TABLE websites (website TEXT, Date DATETIME)"));
+        } else if (database == QLatin1String("damaged")) {
+            // Enough rows for several pages; the last page, one of the table's
+            // leaves, is then overwritten, so the rows before it still read.
+            MakeDatabase({});
+            QStringList rows;
+            for (int i = 0; i < 400; ++i)
+                rows << QStringLiteral("user%1@%2.example").arg(i).arg(QString(60, QLatin1Char('d')));
+            Sql(QStringLiteral("BEGIN"));
+            for (const QString& r : rows)
+                Sql(QStringLiteral("INSERT INTO emails (email) VALUES (?)"), {r});
+            Sql(QStringLiteral("COMMIT"));
+            QCOMPARE(Emails().size(), 400);
+            const QStringList pageSize = Sql(QStringLiteral("PRAGMA page_size"));
+            QCOMPARE(pageSize.size(), 1);
+            QFile f(EmailDatabasePath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = pageSize[0].toInt();
+            QVERIFY(f.size() >= 6 * size);
+            QVERIFY(f.seek(f.size() - size));
+            QCOMPARE(f.write(QByteArray(size, '\xff')), size);
+        }
+        ListItems list3;
+        list3.add(QStringLiteral("row"));
+        frmExport* d = new frmExport(list3);
+        d->Check1->setChecked(true);
+        answer = MsgResultYes;
+        chosenFile = programFolder.filePath(QStringLiteral("partial.txt"));
+        d->Command1_Click();
+        const QByteArray written = ReadFile(chosenFile);
+        QVERIFY(written.endsWith("\r\n"));
+        if (database == QLatin1String("damaged"))
+            QVERIFY2(written.startsWith("user0@"), written.left(40).constData()); // broke off after some rows
+        else
+            QCOMPARE(written, QByteArray("\r\n"));
+        QVERIFY(messages.isEmpty()); // no offer to delete what was not all exported
+        QCOMPARE(list3.count(), 1);
+        QCOMPARE(QFile::exists(EmailDatabasePath()), database != QLatin1String("missing"));
+    }
+
     void exportWithoutDatabaseWritesLineEndOnly()
     {
         QFile::remove(EmailDatabasePath());
@@ -470,43 +523,45 @@ private slots:
     void domainFromLine_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("known");
+        QTest::addColumn<QStringList>("known");
         QTest::addColumn<QString>("domain");
-        QTest::newRow("www dropped") << "http://www.example.com/a/b.html\">Example</a>" << "" << "example.com";
-        QTest::newRow("bare domain kept") << "http://example.org\">x</a>" << "" << "example.org";
-        QTest::newRow("quotes and blanks removed") << "http://www.ex ample.net'/\">" << "" << "example.net";
-        QTest::newRow("cut at >") << "http://www.shop.com>Shop" << "" << "shop.com";
-        QTest::newRow("upper COM") << "http://www.BIG.COM/" << "" << "BIG.COM";
-        QTest::newRow("capital Com") << "http://www.big.Com/" << "" << "big.Com";
-        QTest::newRow("mixed cOm refused") << "http://www.big.cOm/" << "" << "";
-        QTest::newRow("gov with .com in line") << "http://www.agency.gov/\">see x.com</a>" << "" << "agency.gov";
-        QTest::newRow("gov alone refused") << "http://www.agency.gov/\">agency</a>" << "" << "";
-        QTest::newRow("other top level refused") << "http://www.site.info/ x.com" << "" << "";
-        QTest::newRow("three labels after reduction") << "http://www.shop.example.com/" << "" << "";
-        QTest::newRow("co.uk refused") << "http://www.shop.co.uk/ x.com" << "" << "";
-        QTest::newRow("google in following text") << "http://www.fine.com/\">via Google.com</a>" << "" << "";
-        QTest::newRow("yahoo host") << "http://dir.yahoo.com/x" << "" << "";
-        QTest::newRow("image host") << "http://www.fine.com/ <img src=us.YIMG.com/i.gif>" << "" << "";
-        QTest::newRow("not at line start") << " http://www.example.com/" << "" << "";
-        QTest::newRow("scheme in capitals") << "HTTP://www.example.com/" << "" << "";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("no known ending") << "http://www.example.de/" << "" << "";
-        QTest::newRow("already known") << "http://www.example.com/" << "a.comexample.comb.net" << "";
-        QTest::newRow("known ignoring case") << "http://www.Example.com/" << "EXAMPLE.COM" << "";
-        QTest::newRow("piece of a longer entry") << "http://www.ample.com/" << "example.com" << "";
-        QTest::newRow("across two entries") << "http://www.comnet.org/" << "shop.comnet.org" << "";
-        QTest::newRow("angle bracket") << "http://www.a<b.com/" << "" << "";
-        QTest::newRow("mailto") << "http://mailto:x.com/" << "" << "";
-        QTest::newRow("ttp:.com") << "http://www.ttp:.com/" << "" << "";
-        QTest::newRow("port refused") << "http://www.example.com:8080/" << "" << "";
+        QTest::newRow("www dropped") << "http://www.example.com/a/b.html\">Example</a>" << QStringList{} << "example.com";
+        QTest::newRow("bare domain kept") << "http://example.org\">x</a>" << QStringList{} << "example.org";
+        QTest::newRow("quotes and blanks removed") << "http://www.ex ample.net'/\">" << QStringList{} << "example.net";
+        QTest::newRow("cut at >") << "http://www.shop.com>Shop" << QStringList{} << "shop.com";
+        QTest::newRow("upper COM") << "http://www.BIG.COM/" << QStringList{} << "BIG.COM";
+        QTest::newRow("capital Com") << "http://www.big.Com/" << QStringList{} << "big.Com";
+        QTest::newRow("mixed cOm refused") << "http://www.big.cOm/" << QStringList{} << "";
+        QTest::newRow("gov with .com in line") << "http://www.agency.gov/\">see x.com</a>" << QStringList{} << "agency.gov";
+        QTest::newRow("gov alone refused") << "http://www.agency.gov/\">agency</a>" << QStringList{} << "";
+        QTest::newRow("other top level refused") << "http://www.site.info/ x.com" << QStringList{} << "";
+        QTest::newRow("three labels after reduction") << "http://www.shop.example.com/" << QStringList{} << "";
+        QTest::newRow("co.uk refused") << "http://www.shop.co.uk/ x.com" << QStringList{} << "";
+        QTest::newRow("google in following text") << "http://www.fine.com/\">via Google.com</a>" << QStringList{} << "";
+        QTest::newRow("yahoo host") << "http://dir.yahoo.com/x" << QStringList{} << "";
+        QTest::newRow("image host") << "http://www.fine.com/ <img src=us.YIMG.com/i.gif>" << QStringList{} << "";
+        QTest::newRow("not at line start") << " http://www.example.com/" << QStringList{} << "";
+        QTest::newRow("scheme in capitals") << "HTTP://www.example.com/" << QStringList{} << "";
+        QTest::newRow("empty") << "" << QStringList{} << "";
+        QTest::newRow("no known ending") << "http://www.example.de/" << QStringList{} << "";
+        const QStringList known{"a.com", "example.com", "b.net"};
+        QTest::newRow("already known") << "http://www.example.com/" << known << "";
+        QTest::newRow("known ignoring case") << "http://www.EXAMPLE.Com/" << known << "";
+        QTest::newRow("piece of a known one is new") << "http://www.ample.com/" << known << "ample.com";
+        QTest::newRow("known one is a piece of it") << "http://www.myexample.com/" << known << "myexample.com";
+        QTest::newRow("two known ones run together") << "http://www.comb.net/" << known << "comb.net";
+        QTest::newRow("angle bracket") << "http://www.a<b.com/" << QStringList{} << "";
+        QTest::newRow("mailto") << "http://mailto:x.com/" << QStringList{} << "";
+        QTest::newRow("ttp:.com") << "http://www.ttp:.com/" << QStringList{} << "";
+        QTest::newRow("port refused") << "http://www.example.com:8080/" << QStringList{} << "";
     }
     void domainFromLine()
     {
         QFETCH(QString, line);
-        QFETCH(QString, known);
+        QFETCH(QStringList, known);
         QFETCH(QString, domain);
         const QStringList skip{"yahoo.com", "google.com", "yimg.com"};
-        QCOMPARE(Form3::DomainFromLine(line, known, skip), domain);
+        QCOMPARE(Form3::DomainFromLine(line, QSet<QString>(known.begin(), known.end()), skip), domain);
     }
 
     // ---- List Builder: inputs ------------------------------------------------------
@@ -522,7 +577,12 @@ private slots:
         QTest::newRow("defaults") << "Google Search" << -1 << -1 << "Google" << 100
                                   << GooglePage(0, "Google+Search");
         QTest::newRow("Google 200") << "red shoes" << 0 << 1 << "Google" << 200 << GooglePage(0, "red+shoes");
-        QTest::newRow("Yahoo 500") << "a  b&c" << 1 << 2 << "Yahoo" << 500 << YahooPage(1, "a++b&c");
+        QTest::newRow("Yahoo 500") << "a  b&c" << 1 << 2 << "Yahoo" << 500 << YahooPage(1, "a++b%26c");
+        QTest::newRow("query characters encoded")
+            << "c++ #1 a=b?" << 0 << 0 << "Google" << 100 << GooglePage(0, "c%2B%2B+%231+a%3Db%3F");
+        QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("caf\u00e9 /x") << 0 << 0 << "Google" << 100
+                                            << GooglePage(0, "caf%C3%A9+%2Fx");
+        QTest::newRow("unreserved kept") << "a-b_c.d~e" << 0 << 0 << "Google" << 100 << GooglePage(0, "a-b_c.d~e");
         QTest::newRow("typed yahoo") << "x" << -2 << 5 << "Google" << 10000 << GooglePage(0, "x");
         QTest::newRow("1000") << "x" << 1 << 3 << "Yahoo" << 1000 << YahooPage(1, "x");
         QTest::newRow("5000") << "x" << 0 << 4 << "Google" << 5000 << GooglePage(0, "x");
@@ -616,7 +676,8 @@ private slots:
 
     void yahooRunPagesByTwenty()
     {
-        const QString terms = QStringLiteral("cats");
+        // The engine receives the terms encoded: "&" would otherwise start another field.
+        const QString terms = QStringLiteral("cats+%26+dogs");
         serve(QStringLiteral("search.yahoo.com"),
               {{YahooPage(1, terms), ResultPage(Hosts("one", 5))},
                {YahooPage(21, terms), ResultPage(Hosts("two", 5))},
@@ -624,7 +685,7 @@ private slots:
         MakeDatabase({});
         Form1 f;
         f.Form_Load();
-        f.txtSearch->setText(terms);
+        f.txtSearch->setText(QStringLiteral("cats & dogs"));
         f.Combo1->setCurrentIndex(1);
         QPointer<Form3> w = runListBuilder(f);
         QVERIFY(!w || w->bListDone);
@@ -735,6 +796,104 @@ private slots:
         QCOMPARE(Websites(), (QStringList{"leftover.com", "fresh.net"}));
         QVERIFY(!QFile::exists(Form3::ScratchFile()));
         delete w.data();
+    }
+
+    void unwritableScratchFileStillHarvestsThePage()
+    {
+        const QString terms = QStringLiteral("noscratch");
+        QVERIFY(QDir().mkpath(Form3::ScratchFile())); // a folder where the file would go
+        serve(QStringLiteral("www.google.com"),
+              {{GooglePage(0, terms), ResultPage({"www.one.com", "www.two.org"})},
+               {GooglePage(100, terms), ResultPage({})}});
+        MakeDatabase({});
+        Form1 f;
+        f.Form_Load();
+        f.txtSearch->setText(terms);
+        QPointer<Form3> w = runListBuilder(f);
+        QVERIFY(!w || w->bListDone);
+        QCOMPARE(Websites(), (QStringList{"one.com", "two.org"}));
+        QCOMPARE(requestedAddresses(), (QStringList{GooglePage(0, terms), GooglePage(100, terms)}));
+        delete w.data();
+    }
+
+    void framesOfAResultPageAreNotResultPages()
+    {
+        const QString terms = QStringLiteral("framed");
+        const QString frame = QStringLiteral("http://www.framehost.com/frame.html");
+        serve(QStringLiteral("www.google.com"),
+              {{GooglePage(0, terms),
+                ResultPage({"www.top1.com", "www.top2.net"}, QStringLiteral("<iframe src=\"%1\"></iframe>\n").arg(frame))},
+               {GooglePage(100, terms), ResultPage({})}});
+        fixture.setPage(QStringLiteral("www.framehost.com"), frame, ResultPage({"www.inner1.com", "www.inner2.org"}),
+                        "HTTP/1.1 200 OK", {"Content-Type: text/html"});
+        MakeDatabase({});
+        Form1 f;
+        f.Form_Load();
+        f.txtSearch->setText(terms);
+        QPointer<Form3> w = runListBuilder(f);
+        QVERIFY(!w || w->bListDone);
+        QVERIFY(fixture.requestLines().contains(QStringLiteral("GET %1 HTTP/1.1").arg(frame))); // the frame did load
+        // Its address is part of the result page; its own links are not results.
+        QCOMPARE(Websites(), (QStringList{"top1.com", "top2.net", "framehost.com"}));
+        QCOMPARE(requestedAddresses(), (QStringList{GooglePage(0, terms), GooglePage(100, terms)}));
+        delete w.data();
+    }
+
+    void failedResultPageEndsTheRun()
+    {
+        const QString terms = QStringLiteral("broken");
+        serve(QStringLiteral("www.google.com"), {{GooglePage(0, terms), ResultPage({"www.first.com"})}});
+        // The second page's connection closes without an answer: the engine shows its
+        // error page instead.
+        fixture.setRaw(QStringLiteral("www.google.com"), GooglePage(100, terms), QByteArray());
+        MakeDatabase({});
+        Form1 f;
+        f.Form_Load();
+        f.txtSearch->setText(terms);
+        QStringList texts;
+        QPointer<Form3> w = runListBuilder(f, &texts);
+        QVERIFY(!w || w->bListDone);
+        // The error page is the document shown for that address, so it is taken like a
+        // result page (what it links to is the engine's business), and the run ends
+        // instead of waiting for a page that never comes.
+        QVERIFY2(texts.last().startsWith(QStringLiteral("Finished! Extracted ")), qPrintable(texts.last()));
+        QCOMPARE(Websites().value(0), QStringLiteral("first.com"));
+        QCOMPARE(requestedAddresses().mid(0, 2), (QStringList{GooglePage(0, terms), GooglePage(100, terms)}));
+        delete w.data();
+    }
+
+    void onlyTheShownDocumentStartsAnExtraction()
+    {
+        const QString page = QStringLiteral("http://www.results.com/list?page=1");
+        serve(QStringLiteral("www.results.com"), {{page, ResultPage({"www.shown1.com", "www.shown2.com"})}});
+        fixture.setPage(QStringLiteral("www.google.com"), GooglePage(100, QString()), ResultPage({}), "HTTP/1.1 200 OK",
+                        {"Content-Type: text/html"});
+        MakeDatabase({});
+        Form1 f;
+        QPointer<Form3> w = new Form3(f); // a finished run unloads it
+        w->strEngine = QStringLiteral("Google");
+        w->bListDone = true; // the page comes up without a run
+        QSignalSpy loaded(w->WebBrowser1, &WebBrowser::DocumentComplete);
+        QVERIFY(w->WebBrowser1->Navigate(page));
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(w->WebBrowser1->LocationURL(), page);
+        w->bListDone = false;
+        QStringList texts;
+        connect(w->Text1, &QLineEdit::textChanged, w, [&texts](const QString& t) { texts << t; });
+
+        // A document other than the one shown: a frame, or a page navigated away from.
+        w->WebBrowser1_DocumentComplete(QStringLiteral("http://www.framehost.com/frame.html"));
+        QCOMPARE(texts, QStringList());
+        QCOMPARE(Websites(), QStringList());
+        QCOMPARE(w->lResultStart, 1);
+
+        w->WebBrowser1_DocumentComplete(w->WebBrowser1->LocationURL());
+        QCOMPARE(Websites(), (QStringList{"shown1.com", "shown2.com"}));
+        QVERIFY(w);
+        QCOMPARE(w->lResultStart, 101); // moved on to the next result page
+        QVERIFY(QTest::qWaitFor([&w] { return !w || w->bListDone; }, 30000));
+        QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted 2 results."));
+        QTRY_VERIFY(w.isNull()); // too few results and no sites to go on with: unloaded
     }
 
     void countFileLines()

@@ -1,6 +1,6 @@
-// The e-mail extractor: reads the flat copy of a saved page, counts each valid address
-// that the e-mail database does not hold yet, records the site of its domain, and
-// moves the scan on to the next page as the link step does.
+// The e-mail extractor: reads the flat copy of a saved page, counts and stores each
+// valid address that the e-mail database does not hold yet, records the site of its
+// domain, and moves the scan on to the next page as the link step does.
 
 #include "maildb/email_extractor.h"
 
@@ -23,9 +23,9 @@ void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 // Characters that end the scan of an address, before and after its "@".
 const QString kStopChars = QStringLiteral("\": ><[]()?=,&*/;");
 // Characters dropped from each part afterwards. The local part keeps "," and "&",
-// the domain part keeps "&".
-const QString kLocalDropped = QStringLiteral(":\" <>[]()?=*/-\r\n;");
-const QString kDomainDropped = QStringLiteral(":\" <>[]()?=,*/-\r\n;");
+// the domain part keeps "&"; both keep "-", which addresses and host names may hold.
+const QString kLocalDropped = QStringLiteral(":\" <>[]()?=*/\r\n;");
+const QString kDomainDropped = QStringLiteral(":\" <>[]()?=,*/\r\n;");
 
 // How far before an "@" an address is looked for.
 constexpr qsizetype kLocalWindow = 40;
@@ -94,13 +94,14 @@ void ScanEngine::GetEmails(int index)
         if (Abandoned(serial))
             return false;
 
-        // Keep at most 40 characters before the first "@".
+        // Keep at most 40 characters before the first "@". Both cuts go by position:
+        // the same text further on may be part of another address.
         const qsizetype at = line.indexOf(QLatin1Char('@')) + 1;
         if (at > kLocalWindow)
-            line.remove(line.left(at - kLocalWindow), Qt::CaseSensitive);
+            line.remove(0, at - kLocalWindow);
 
         const QString prefix = line.left(line.indexOf(QLatin1Char('@')) + 1);
-        line.remove(prefix, Qt::CaseSensitive);
+        line.remove(0, prefix.size());
 
         // Backwards from the "@" to the nearest stop character.
         const qsizetype n = prefix.size();
@@ -127,13 +128,23 @@ void ScanEngine::GetEmails(int index)
 
         local = WithoutChars(local, kLocalDropped);
         domain = WithoutChars(domain, kDomainDropped);
-        QString address = local + QLatin1Char('@') + domain;
+        const QString candidate = local + QLatin1Char('@') + domain;
 
-        if (IsValidEmail(address) && !EmailExists(address)) {
+        // From here on the address is the text the pattern matched: characters left
+        // around it by the scans (a "&", a closing full stop) belong to neither the
+        // lookup, the stored row nor the site.
+        QString address;
+        if (IsValidEmail(candidate))
+            address = AddressPattern().match(candidate).captured(0);
+        if (!address.isEmpty() && !EmailExists(address)) {
+            // Stored at once, so that the same address later on this page or on
+            // another one is known and does not count again.
+            AddEmail(address);
             lFoundCount = SaturatingAdd(lFoundCount, 1);
             if (host.chkAudioEmail() == 1)
                 host.PlaySoundFile(AppPath() + QStringLiteral("/sounds/foundemail.wav"));
-            const QString site = QStringLiteral("http://www.") + domain + QLatin1Char('/');
+            const QString site =
+                QStringLiteral("http://www.") + address.mid(address.indexOf(QLatin1Char('@')) + 1) + QLatin1Char('/');
             QString tested = site;
             if (!known.IsKnownUrl(tested, lPagesFound)) {
                 QString stored = site;
@@ -146,10 +157,11 @@ void ScanEngine::GetEmails(int index)
             Yield();
         }
 
-        // The domain part and the character after it go; a scan that ran to the end of
-        // the line leaves the line as it is.
+        // The domain part goes up to and including the stop character that ended it,
+        // and no further: the next address may start right after it ("a@b.com,c@d.com").
+        // A scan that ran to the end of the line leaves the line as it is.
         if (k <= line.size())
-            line.remove(0, k);
+            line.remove(0, k - 1);
         return !Abandoned(serial);
     };
 

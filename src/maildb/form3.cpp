@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "maildb/mod_database.h"
@@ -78,7 +79,7 @@ void Form3::Form_Load()
     bListDone = false;
     lDomainCount = 0;
     strDomainList.clear();
-    strSearchTerms = main.txtSearch->text().replace(QLatin1Char(' '), QLatin1Char('+'));
+    strSearchTerms = EncodeSearchTerms(main.txtSearch->text());
     static const qint32 targets[] = {100, 200, 500, 1000, 5000, 10000};
     const int wanted = main.Combo2->currentIndex();
     lDomainTarget = wanted >= 0 && wanted < 6 ? targets[wanted] : 100;
@@ -94,6 +95,13 @@ void Form3::StartSearch()
     WebBrowser1->Navigate(ResultPageAddress(lResultStart));
 }
 
+QString Form3::EncodeSearchTerms(const QString& terms)
+{
+    // "&", "#", "+" and the like would otherwise end or change the query.
+    return QString::fromLatin1(QUrl::toPercentEncoding(terms, QByteArrayLiteral(" ")))
+        .replace(QLatin1Char(' '), QLatin1Char('+'));
+}
+
 QString Form3::ResultPageAddress(qint32 resultStart) const
 {
     if (strEngine == QLatin1String("Yahoo"))
@@ -104,11 +112,13 @@ QString Form3::ResultPageAddress(qint32 resultStart) const
            QString::number(resultStart - 1) + QStringLiteral("&sa=N&q=") + strSearchTerms;
 }
 
-void Form3::WebBrowser1_DocumentComplete(const QString&)
+void Form3::WebBrowser1_DocumentComplete(const QString& url)
 {
     // A page that completes while another is still being taken apart is left alone:
-    // the run moves on only from the end of an extraction.
-    if (bListDone || bExtracting || WebBrowser1->LocationURL().length() <= 8)
+    // the run moves on only from the end of an extraction. Only the document the
+    // browser shows counts: a frame or an older navigation finishing is not a result
+    // page, and taking it would ask for the next page twice.
+    if (bListDone || bExtracting || WebBrowser1->LocationURL().length() <= 8 || url != WebBrowser1->LocationURL())
         return;
     QPointer<Form3> self(this);
     // Right at completion the engine may leave the first question about the new
@@ -121,7 +131,7 @@ void Form3::WebBrowser1_DocumentComplete(const QString&)
     ExtractDomains(html);
 }
 
-QString Form3::DomainFromLine(const QString& line, const QString& knownDomains, const QStringList& skipWords)
+QString Form3::DomainFromLine(const QString& line, const QSet<QString>& knownDomains, const QStringList& skipWords)
 {
     if (!line.startsWith(QLatin1String("http://")))
         return {};
@@ -152,7 +162,7 @@ QString Form3::DomainFromLine(const QString& line, const QString& knownDomains, 
     if (dot < 0 || !AcceptedTopLevel(host.mid(dot + 1)))
         return {};
 
-    if (host.contains(QLatin1Char('<')) || knownDomains.contains(host, Qt::CaseInsensitive) ||
+    if (host.contains(QLatin1Char('<')) || knownDomains.contains(host.toLower()) ||
         host == QLatin1String("ttp:.com") || host.contains(QLatin1String("mailto:"), Qt::CaseInsensitive))
         return {};
     return host;
@@ -166,15 +176,17 @@ void Form3::ExtractDomains(const QString& html)
     text.replace(QLatin1String("http://"), CrLf + QStringLiteral("http://"), Qt::CaseInsensitive);
 
     // The scratch file is appended to, so a file left by an earlier run is read too.
+    // One that cannot be written or read back still leaves this page's own text.
+    QString contents = text + CrLf;
     QFile scratch(ScratchFile());
     if (scratch.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        scratch.write((text + CrLf).toUtf8());
+        const QByteArray bytes = contents.toUtf8();
+        const bool written = scratch.write(bytes) == bytes.size();
         scratch.close();
-    }
-    QString contents;
-    if (scratch.open(QIODevice::ReadOnly)) {
-        contents = QString::fromUtf8(scratch.readAll());
-        scratch.close();
+        if (written && scratch.open(QIODevice::ReadOnly)) {
+            contents = QString::fromUtf8(scratch.readAll());
+            scratch.close();
+        }
     }
 
     QPointer<Form3> self(this);
@@ -182,7 +194,7 @@ void Form3::ExtractDomains(const QString& html)
         QString domain = DomainFromLine(line, strDomainList, skipWords);
         if (!domain.isEmpty()) {
             ++lPageDomains;
-            strDomainList += domain;
+            strDomainList.insert(domain.toLower());
             AddWebsite(domain);
             main.stats.CountStat(ScanStatistics::PageFound);
             ++lDomainCount;

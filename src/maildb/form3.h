@@ -3,6 +3,7 @@
 // collects the new .com, .org, .net and .gov domains they link to, stores them
 // in the database's websites table and, with enough of them, starts the scan.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -28,8 +29,14 @@ public:
     // The address of the engine's result page that starts at `resultStart`.
     QString ResultPageAddress(qint32 resultStart) const;
     // The domain a result line names, or an empty text when the line names none
-    // that is kept (`knownDomains` holds the domains taken so far, run together).
-    static QString DomainFromLine(const QString& line, const QString& knownDomains, const QStringList& skipWords);
+    // that is kept. `knownDomains` holds the domains taken so far in small letters;
+    // a domain is known only when it equals one of them whole, ignoring case.
+    static QString DomainFromLine(const QString& line, const QSet<QString>& knownDomains,
+                                  const QStringList& skipWords);
+    // The search terms as they go into a result page address: every blank becomes
+    // "+", every other character outside letters, digits and "-._~" is
+    // percent-encoded (UTF-8).
+    static QString EncodeSearchTerms(const QString& terms);
     // Scratch file of the page being processed.
     static QString ScratchFile();
 
@@ -48,7 +55,7 @@ public:
     qint32 lPageDomains = 0;
     QString strEngine;
     qint32 lResultStart = 1;
-    QString strDomainList;
+    QSet<QString> strDomainList; // accepted domains, in small letters
     bool bListDone = false;
     QString strCountFile;
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -35,11 +36,12 @@ QString ExportDelimiter(int position, bool spaceBetween)
     }
 }
 
-QString ExportText(const QString& databasePath, const QString& delimiter)
+QString ExportText(const QString& databasePath, const QString& delimiter, bool* complete)
 {
     static QAtomicInt serial;
     const QString name = QStringLiteral("lt_export_%1").arg(serial.fetchAndAddRelaxed(1));
     QString text;
+    bool readAll = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(databasePath);
@@ -47,14 +49,19 @@ QString ExportText(const QString& databasePath, const QString& delimiter)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery query(db);
+            query.setForwardOnly(true);
             if (query.exec(QStringLiteral("SELECT email FROM emails"))) {
                 while (query.next())
                     text += query.value(0).toString() + delimiter;
+                // next() also answers false when a damaged file stops the reading.
+                readAll = !query.lastError().isValid();
             }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (complete)
+        *complete = readAll;
     return text;
 }
 
@@ -121,7 +128,8 @@ void frmExport::Command1_Click()
         return;
 
     const QString delimiter = ExportDelimiter(Combo1->currentIndex(), Check2->isChecked());
-    const QString text = ExportText(EmailDatabasePath(), delimiter) + CrLf;
+    bool complete = false;
+    const QString text = ExportText(EmailDatabasePath(), delimiter, &complete) + CrLf;
 
     // The old file is replaced only once the new one is complete.
     QSaveFile file(path);
@@ -131,8 +139,9 @@ void frmExport::Command1_Click()
         written = file.write(bytes) == bytes.size() && file.commit();
     }
 
-    // Addresses go only after they are safely in the file, and only on Yes.
-    if (written && Check1->isChecked()) {
+    // Addresses go only after all of them were read and are safely in the file, and
+    // only on Yes.
+    if (complete && written && Check1->isChecked()) {
         if (MsgBox(this, QStringLiteral("Are you sure you want to delete all emails?"), MsgYesNo) == MsgResultYes) {
             DeleteAllEmails(stats);
             List3.clear();

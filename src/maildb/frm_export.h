@@ -19,8 +19,10 @@ class SkinLabelArray;
 QString ExportDelimiter(int position, bool spaceBetween);
 
 // Every address of the database's emails table, each followed by the delimiter.
-// Empty when the database cannot be opened or read.
-QString ExportText(const QString& databasePath, const QString& delimiter);
+// Empty when the database cannot be opened or read. `complete`, when given, tells
+// whether every row was read: false for a database that could not be opened or
+// queried, or whose reading broke off part way.
+QString ExportText(const QString& databasePath, const QString& delimiter, bool* complete = nullptr);
 
 class frmExport : public QWidget {
     Q_OBJECT

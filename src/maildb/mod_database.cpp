@@ -117,6 +117,12 @@ bool DeleteAllWebsites(ListItems* List2, ScanStatistics* stats)
     return emptied;
 }
 
+bool AddEmail(const QString& email)
+{
+    const MailDbSession session(EmailDatabasePath(), false);
+    return session.exec(QStringLiteral("INSERT INTO emails (email) VALUES (?)"), {email});
+}
+
 bool EmailExists(QString& email)
 {
     // The full stop goes before the blanks, so "a@b.c. " keeps its full stop.

@@ -19,8 +19,9 @@ class ScanStatistics;
 QString EmailDatabasePath();
 
 // Creates the database file with its two tables (tables already there are kept).
-// Nothing in the program calls it; a window may offer it. False when the file
-// cannot be created or written.
+// Nothing in the program calls it; a window may offer it. The empty database that
+// ships beside the program has the same tables (scripts/make-empty-db.py). False when
+// the file cannot be created or written.
 bool CreateEmailDatabase(const QString& path);
 
 // Removes every "http://", then "ttp://", "tp://", "p://" and "://" (ignoring case)
@@ -39,6 +40,11 @@ bool DeleteAllEmails(ScanStatistics* stats = nullptr);
 // queue and counters are cleared even when the database could not be opened or
 // emptied, since the caller starts a new search either way; the result then is false.
 bool DeleteAllWebsites(ListItems* List2 = nullptr, ScanStatistics* stats = nullptr);
+
+// Appends the address, as given, as one row to `emails` (only as a bound value, never
+// as statement text). False when the database cannot be opened or written; the
+// routine never creates the file.
+bool AddEmail(const QString& email);
 
 // Drops one trailing "." from the caller's variable, then trims blanks from both ends,
 // and answers whether `emails` holds that address (compared ignoring the case of
