@@ -231,6 +231,10 @@ void SkinLabel::SyncWithSource()
 
 bool SkinLabel::eventFilter(QObject* watched, QEvent* event)
 {
+    // A label being destroyed still sends events from its QWidget part, when
+    // it is no longer a QLabel: nothing of it may be read then.
+    if (!qobject_cast<QLabel*>(watched))
+        return QLabel::eventFilter(watched, event);
     if (watched == m_source) {
         switch (event->type()) {
         case QEvent::Paint:
