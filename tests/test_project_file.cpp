@@ -193,6 +193,8 @@ void TestProjectFile::roundTrip_data()
                    {Result(2, "s", "Direct Link", "001", "s.com/HTML01:")});
     QTest::newRow("characters beyond ASCII")
         << Project("bücher.de", {Site("日本.jp", "3", "", "Ünïcödé", "€ and ✓")}, "Grüße\r\n", "", "😀", {});
+    QTest::newRow("domain starting with a byte order mark")
+        << Project(QString(QChar(0xFEFF)) + "d", {Site(QString(QChar(0xFEFF)), "1")}, "", "", "", {});
     QTest::newRow("large icon numbers")
         << Project("d", {}, "", "", "", {Result(32767, "s", "x", "1", "u"), Result(-32768, "s", "y", "2", "v")});
 }

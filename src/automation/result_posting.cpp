@@ -122,8 +122,8 @@ QString PostingLogEntry(const QString& address, const ScriptAnswer& answer)
 QString UrlVariablesText()
 {
     const char* const lines[] = {
-        "Where ever you place the following variables in your link, the software will replace them with the "
-        "actual results of your scan, and hit the resulting url once, for each item in your results list.",
+        ("Where ever you place the following variables in your link, the software will replace them with the "
+         "actual results of your scan, and hit the resulting url once, for each item in your results list."),
         "",
         "$domain - Inserts the Domain/URL from your Remote Site List",
         "$status - Inserts 'True' if a reciprocal link was found, otherwise inserts 'False'",

@@ -49,15 +49,19 @@ ImportFile ReadSiteImportFile(const QString& path)
         return result;
     }
     result.opened = true;
+    result.sites = ParseSiteImportBytes(bytes);
+    return result;
+}
 
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = DecodeAnsi(bytes);
     else if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    result.sites = ParseImportText(text);
-    return result;
+    return ParseImportText(text);
 }
 
 int AppendSiteEntry(ListItems& List1, const QString& website, const QString& number)

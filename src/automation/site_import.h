@@ -2,6 +2,7 @@
 // Site import: a text file of remote sites, one a line, "address" or
 // "address|links expected", appended to the site list.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -21,14 +22,17 @@ std::optional<ImportedSite> ParseImportLine(const QString& line);
 // Every line of a file's text (lines end at CR LF, CR or LF), skipped lines left out.
 QList<ImportedSite> ParseImportText(const QString& text);
 
+// A file's bytes as ReadSiteImportFile reads them: UTF-8 when they are valid UTF-8
+// (a byte order mark is dropped), otherwise the Windows-1252 code page.
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes);
+
 struct ImportFile {
     bool opened = false;
     QString error;              // why the file could not be read
     QList<ImportedSite> sites;
 };
 
-// Reads a site import file: UTF-8 when it is valid UTF-8 (a byte order mark is
-// dropped), otherwise the Windows-1252 code page.
+// Reads a site import file with ParseSiteImportBytes.
 ImportFile ReadSiteImportFile(const QString& path);
 
 // Appends a site list row: "Website", "#", empty "HTML Link", "HTML Name" and

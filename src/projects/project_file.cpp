@@ -203,6 +203,10 @@ QByteArray WriteProject(const ProjectData& data)
     for (const ResultRecord& r : data.results)
         text += ResultMarker + JoinFields({QString::number(r.icon), r.site, r.status, r.no, r.url}) + CrLf;
     text += CrLf;
+    // Reading drops a byte order mark at the start of the file, so a domain that
+    // begins with that character gets one written in front of it to keep it.
+    if (text.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + text.toUtf8();
     return text.toUtf8();
 }
 

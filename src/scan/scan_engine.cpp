@@ -278,39 +278,12 @@ void ScanEngine::ConnectPage(int index)
         return;
     const quint64 mine = ++pageSerial;
 
-    if (strURL.endsWith(QLatin1Char('/')))
-        strURL.chop(1);
-    strURL = ReplaceNoCase(strURL, QStringLiteral("http://"), {});
-    strURL = ReplaceNoCase(strURL, QStringLiteral("https://"), {});
-    strCurUrl = strURL;
-    strCurDir = strURL;
-
-    const int lastSlash = strCurDir.lastIndexOf(QLatin1Char('/'));
-    if (lastSlash >= 0) {
-        const QString segment = strCurDir.mid(lastSlash);
-        if (!segment.contains(QLatin1Char('.')) && segment != QLatin1String("/"))
-            strCurDir += QLatin1Char('/');
-    }
-    if (!strCurDir.endsWith(QLatin1Char('/'))) {
-        // parent folder of a page; a text without "/" is a host
-        const int cut = strCurDir.lastIndexOf(QLatin1Char('/'));
-        strCurDir = cut >= 0 ? strCurDir.left(cut + 1) : strCurDir + QLatin1Char('/');
-    }
-
-    const int firstSlash = strCurUrl.indexOf(QLatin1Char('/'));
-    if (firstSlash >= 0) {
-        // Cut by position: a path that repeats the host text keeps it.
-        strHost = strCurUrl.left(firstSlash + 1);
-        strPath = strURL.mid(firstSlash + 1);
-    } else {
-        strHost = strCurUrl;
-        strPath = QStringLiteral("/");
-    }
-    strHost.remove(QLatin1Char('/'));
-    if (strPath.isEmpty())
-        strPath = QStringLiteral("/");
-    if (!strPath.startsWith(QLatin1Char('/')))
-        strPath.prepend(QLatin1Char('/'));
+    const PageTarget page = PageTargetOf(strURL);
+    strURL = page.url;
+    strCurUrl = page.url;
+    strCurDir = page.curDir;
+    strHost = page.host;
+    strPath = page.path;
 
     strData.clear();
     bHeaderDone = false;
@@ -371,22 +344,12 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
     }
     if (bHeaderDone)
         return;
-    const qsizetype p = strData.indexOf("\r\n\r\n");
-    if (p < 0 || p + 1 > 32767)
+    const std::optional<ReceivedHeader> head = ReadReceivedHeader(strData);
+    if (!head)
         return;
     bHeaderDone = true;
-    lBytesRecv -= qint32(p + 4);
-    const QList<QByteArray> lines = strData.left(p).split('\n');
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.contains("Content-Length"))
-            continue;
-        const qsizetype blank = line.indexOf(' ');
-        if (blank >= 0)
-            lContentLength = ToInt32(QString::fromLatin1(line.mid(blank + 1))).value_or(0);
-        break;
-    }
+    lBytesRecv -= qint32(head->size);
+    lContentLength = head->contentLength;
 }
 
 void ScanEngine::wscVersion_Close()
@@ -399,12 +362,9 @@ void ScanEngine::wscVersion_Close()
     DisarmWatchdogs();
 
     const QString page = DecodeAnsi(strData);
-    // Split by position: a body that happens to repeat the header text stays whole.
-    // Without a blank line the whole response is header.
-    const qsizetype p = page.indexOf(QLatin1String("\r\n\r\n"));
-    const QString header = p >= 0 ? page.left(p + 4) : page;
-    CheckHttpStatus(header, strHost + strPath);
-    QString body = p >= 0 ? page.mid(p + 4) : QString();
+    HttpResponseParts parts = SplitHttpResponse(page);
+    CheckHttpStatus(parts.header, strHost + strPath);
+    QString& body = parts.body;
     host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
     SavePage(body, 0);
 }
@@ -520,4 +480,77 @@ void ScanEngine::SiteRowsRemoved(int first, int last)
         return;
     const int above = std::min(last, iCurrentSite - 1) - first + 1;
     iCurrentSite -= above;
+}
+
+// ---------------------------------------------------------------------------
+// Reading addresses and responses
+
+PageTarget PageTargetOf(QString url)
+{
+    PageTarget t;
+    if (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    url = ReplaceNoCase(url, QStringLiteral("http://"), {});
+    url = ReplaceNoCase(url, QStringLiteral("https://"), {});
+    t.url = url;
+
+    QString dir = url;
+    const int lastSlash = dir.lastIndexOf(QLatin1Char('/'));
+    if (lastSlash >= 0) {
+        const QString segment = dir.mid(lastSlash);
+        if (!segment.contains(QLatin1Char('.')) && segment != QLatin1String("/"))
+            dir += QLatin1Char('/');
+    }
+    if (!dir.endsWith(QLatin1Char('/'))) {
+        // parent folder of a page; a text without "/" is a host
+        const int cut = dir.lastIndexOf(QLatin1Char('/'));
+        dir = cut >= 0 ? dir.left(cut + 1) : dir + QLatin1Char('/');
+    }
+    t.curDir = dir;
+
+    const int firstSlash = url.indexOf(QLatin1Char('/'));
+    if (firstSlash >= 0) {
+        // Cut by position: a path that repeats the host text keeps it.
+        t.host = url.left(firstSlash + 1);
+        t.path = url.mid(firstSlash + 1);
+    } else {
+        t.host = url;
+        t.path = QStringLiteral("/");
+    }
+    t.host.remove(QLatin1Char('/'));
+    if (t.path.isEmpty())
+        t.path = QStringLiteral("/");
+    if (!t.path.startsWith(QLatin1Char('/')))
+        t.path.prepend(QLatin1Char('/'));
+    return t;
+}
+
+std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received)
+{
+    const qsizetype p = received.indexOf("\r\n\r\n");
+    if (p < 0 || p + 1 > 32767)
+        return std::nullopt;
+    ReceivedHeader head;
+    head.size = p + 4;
+    const QList<QByteArray> lines = received.left(p).split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.contains("Content-Length"))
+            continue;
+        const qsizetype blank = line.indexOf(' ');
+        if (blank >= 0)
+            head.contentLength = ToInt32(QString::fromLatin1(line.mid(blank + 1))).value_or(0);
+        break;
+    }
+    return head;
+}
+
+HttpResponseParts SplitHttpResponse(const QString& response)
+{
+    // Split by position: a body that happens to repeat the header text stays whole.
+    const qsizetype p = response.indexOf(QLatin1String("\r\n\r\n"));
+    if (p < 0)
+        return {response, QString()};
+    return {response.left(p + 4), response.mid(p + 4)};
 }

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QVector>
+#include <optional>
 
 #include "scan/known_pages.h"
 
@@ -153,6 +154,33 @@ private:
     bool closingSocket = false;
     quint64 pageSerial = 0;
 };
+
+// Where a queued address leads: the address as the page step keeps it (no scheme, no
+// final "/"), the page's folder (ending in "/"), its host and the request path.
+struct PageTarget {
+    QString url;    // strURL and strCurUrl
+    QString curDir; // strCurDir
+    QString host;   // strHost
+    QString path;   // strPath, starting with "/"
+};
+PageTarget PageTargetOf(QString url);
+
+// What the receive loop learns once the blank line ending the header has arrived
+// within the first 32 KB: how many bytes the header takes (blank line included) and
+// its Content-Length (0 when it has none or none that reads as a number).
+struct ReceivedHeader {
+    qsizetype size = 0;
+    qint32 contentLength = 0;
+};
+std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received);
+
+// A whole response split at its first blank line: the header keeps that CR LF CR LF,
+// the body is the rest. Without a blank line it is all header and no body.
+struct HttpResponseParts {
+    QString header;
+    QString body;
+};
+HttpResponseParts SplitHttpResponse(const QString& response);
 
 // Result row colours (0xBBGGRR) and icons
 constexpr int kColorBlue = 16711680;

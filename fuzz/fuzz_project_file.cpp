@@ -1,0 +1,76 @@
+// The project file reader, what Open does with what it read, and the file name Save
+// proposes from the domain read. A file that reads is written and read again: apart
+// from what the format is known to lose, the same project must come back.
+
+#include "fuzz_support.h"
+#include "projects/project_file.h"
+#include "shell/list_items.h"
+
+namespace {
+
+const QString kMarkers[] = {QStringLiteral("HTML01:"), QStringLiteral("HTML02:"), QStringLiteral("HTML03:")};
+const QString kResultMarker = QStringLiteral("RESULT:");
+
+// Reading drops every marker from its own line, so a text that still holds its
+// marker after that (the removal can join one) cannot come back whole.
+bool HoldsOwnMarker(const ProjectData& d)
+{
+    const std::optional<QString>* texts[3] = {&d.html1, &d.html2, &d.html3};
+    for (int k = 0; k < 3; ++k)
+        if (texts[k]->has_value() && (*texts[k])->contains(kMarkers[k]))
+            return true;
+    for (const ResultRecord& r : d.results)
+        for (const QString* f : {&r.site, &r.status, &r.no, &r.url})
+            if (f->contains(kResultMarker))
+                return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    StartCoreApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const ProjectReadResult read = ReadProject(InputBytes(data, size));
+    if (!read.ok) {
+        FUZZ_CHECK(!read.error.isEmpty());
+        return 0;
+    }
+    const ProjectData& project = read.data;
+
+    // Open: the lists are filled, and taking them back gives the same rows.
+    static ListItems* List1 = new ListItems;
+    static ListItems* List3 = new ListItems;
+    FillProjectLists(project, *List1, *List3);
+    const ProjectData taken = TakeProject(project.domain, *List1, QString(), QString(), QString(), *List3);
+    FUZZ_CHECK(taken.sites == project.sites);
+    FUZZ_CHECK(taken.results == project.results);
+
+    // Save proposes a name from the domain.
+    const QString name = SaveDialogName(project.domain);
+    FUZZ_CHECK(name.endsWith(QLatin1String(".prj")));
+    FUZZ_CHECK(!name.contains(QLatin1Char('/')));
+
+    // Save, then Open again.
+    const ProjectReadResult again = ReadProject(WriteProject(project));
+    FUZZ_CHECK(again.ok);
+    if (HoldsOwnMarker(project))
+        return 0;
+    ProjectData expected = project;
+    // Save writes all three texts; a text the file lacked comes back empty.
+    for (std::optional<QString>* text : {&expected.html1, &expected.html2, &expected.html3})
+        if (!text->has_value())
+            *text = QString();
+    FUZZ_CHECK(again.data.domain == expected.domain);
+    FUZZ_CHECK(again.data.sites == expected.sites);
+    FUZZ_CHECK(again.data.html1 == expected.html1);
+    FUZZ_CHECK(again.data.html2 == expected.html2);
+    FUZZ_CHECK(again.data.html3 == expected.html3);
+    FUZZ_CHECK(again.data.results == expected.results);
+    return 0;
+}
