@@ -12,6 +12,7 @@
 #include "scan/known_pages.h"
 
 class ListItems;
+class PageLineReader;
 class ScanStatistics;
 
 enum class ScanButton {
@@ -140,7 +141,8 @@ private:
     void ReadTimeoutSetting();
     qint32 LinksExpectedOf(int row) const;
     void PlayNextSound();
-    void FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial);
+    // Follows a redirect page: the target is looked for from the marker line on.
+    void FollowRedirect(const QString& markerLine, PageLineReader rest, quint64 serial);
     bool LinkFromLine(const QString& line, quint64 serial); // false: the page was abandoned
     void AddResultRow(const QString& status, const QString& no, const QString& url, int icon, int color);
     void SiteRowsRemoved(int first, int last);
