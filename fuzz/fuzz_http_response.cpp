@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString page = DecodeAnsi(received);
     FUZZ_CHECK(page.size() == received.size());
-    const HttpResponseParts parts = SplitHttpResponse(page);
+    const HttpResponseParts parts = SplitHttpResponse(received);
     FUZZ_CHECK(parts.header + parts.body == page);
 
     rig->lstErr.clear();

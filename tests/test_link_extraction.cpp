@@ -1,4 +1,5 @@
-// The address taken from a page line's first "href=", and the links dropped.
+// The address taken from a page line's first "href=", and the links dropped; the page
+// prepared for reading (blanks after "href=", a line break before each) and its lines.
 
 #include <QtTest>
 
@@ -42,6 +43,63 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, link);
         QCOMPARE(ExtractHrefLink(line), link);
+    }
+
+    void normalise_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("normalised");
+        const auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
+        QTest::newRow("no href") << "<p>no link here</p>" << "<p>no link here</p>";
+        QTest::newRow("blank before the sign stays") << "href =x" << "href =x";
+        QTest::newRow("any case, written in lower case") << "a HREF=x hReF=y" << "a \r\nhref=x \r\nhref=y";
+        QTest::newRow("two blanks go in the pass for two") << "a href=" + blanks(2) + "x" << "a \r\nhref=x";
+        // 10: eight go, the two left go in the pass for two.
+        QTest::newRow("ten blanks") << "href=" + blanks(10) + "x" << "\r\nhref=x";
+        // 8 + 7 + ... + 1 = 36 is the most the passes take.
+        QTest::newRow("thirty-six blanks") << "href=" + blanks(36) + "x" << "\r\nhref=x";
+        QTest::newRow("thirty-seven blanks keep one") << "href=" + blanks(37) + "x" << "\r\nhref= x";
+        QTest::newRow("forty blanks keep four") << "href=" + blanks(40) + "x" << "\r\nhref=" + blanks(4) + "x";
+        QTest::newRow("tab is no blank") << "href=\tx" << "\r\nhref=\tx";
+        QTest::newRow("back to back") << "href=HREF= x" << "\r\nhref=\r\nhref=x";
+        QTest::newRow("at the end") << "<a href=" << "<a \r\nhref=";
+        QTest::newRow("blanks only after it") << "href=" + blanks(3) << "\r\nhref=";
+    }
+    void normalise()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, normalised);
+        QCOMPARE(NormaliseHrefs(page), normalised);
+    }
+
+    // The reader gives the lines of a line-by-line read of the page with a final line
+    // break added, as PageLines does on that text.
+    void lineReader_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty page: one empty line") << "" << QStringList{""};
+        QTest::newRow("one line") << "abc" << QStringList{"abc"};
+        QTest::newRow("final break gives an empty line") << "abc\r\n" << QStringList{"abc", ""};
+        QTest::newRow("lone CR breaks") << "a\rb" << QStringList{"a", "b"};
+        QTest::newRow("lone LF does not") << "a\nb" << QStringList{"a\nb"};
+        QTest::newRow("CR CR LF") << "a\r\r\nb" << QStringList{"a", "", "b"};
+        QTest::newRow("final CR") << "a\r" << QStringList{"a", ""};
+        QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\r\nc")
+                                    << QStringList{QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "c"};
+    }
+    void lineReader()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, lines);
+        QStringList read;
+        PageLineReader reader(page);
+        QStringView line;
+        for (int i = 0; i < 100 && reader.next(line); ++i)
+            read << line.toString();
+        QCOMPARE(read, lines);
+        QCOMPARE(PageLines(page + QStringLiteral("\r\n")), lines);
+        QVERIFY(!reader.next(line));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "shell/statistics.h"
 #include "shell/text_utils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -93,17 +94,47 @@ QString ErrorText(int number, const QString& description)
     return QStringLiteral("Error: ") + QString::number(number) + QStringLiteral(" - ") + description;
 }
 
-// Why CopyFileQuiet failed, in the platform's words: the step that cannot be done.
-QString CopyFailure(const QString& source, const QString& target)
+// Copies the report over the target as a whole: written beside it and renamed over
+// it, unbuffered so that a full disk shows at the write. On failure *message holds
+// the platform's number and words for the step that failed; the target is as it was.
+bool CopyReport(const QString& source, const QString& target, QString* message)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return ErrorText(in.error(), in.errorString());
+    if (!in.open(QIODevice::ReadOnly)) {
+        *message = ErrorText(in.error(), in.errorString());
+        return false;
+    }
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return ErrorText(out.error(), out.errorString());
-    out.cancelWriting();
-    return ErrorText(QFileDevice::RenameError, QStringLiteral("Could not replace ") + target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *message = ErrorText(out.error(), out.errorString());
+        return false;
+    }
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError) {
+                *message = ErrorText(in.error(), in.errorString());
+                return false;
+            }
+            break;
+        }
+        // A short write is retried for the rest, which then fails with the reason.
+        for (qsizetype done = 0; done < chunk.size();) {
+            const qint64 written = out.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0) {
+                *message = ErrorText(out.error(), out.errorString());
+                return false;
+            }
+            done += written;
+        }
+    }
+    if (!out.commit()) {
+        const int number = out.error() != QFileDevice::NoError ? out.error() : QFileDevice::RenameError;
+        const QString reason = out.errorString();
+        *message = ErrorText(number, reason.isEmpty() ? QStringLiteral("Could not replace ") + target : reason);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -231,10 +262,15 @@ QString BuildReport(const QString& domain, const ListItems& List1, const ListIte
     return text;
 }
 
-bool WriteReport(const QString& path, const QString& text)
+bool WriteReport(const QString& path, const QString& text, QString* error)
 {
     // Written beside the old report and renamed over it: a failed write keeps the old one.
-    return ReplaceFileContents(path, (text + CrLf).toUtf8());
+    return ReplaceFileContents(path, (text + CrLf).toUtf8(), error);
+}
+
+QString ReportWriteFailedMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The report could not be written to \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString ReportTargetName(const QString& chosen)
@@ -260,9 +296,10 @@ SaveReportOutcome SaveReportAs(const QString& chosen, const QString& reportPath,
     if (!FileExists(reportPath))
         return SaveReportOutcome::NoReport;
     // Copied beside the target and renamed over it: a failure leaves the old file whole.
-    if (CopyFileQuiet(reportPath, target))
+    QString message;
+    if (CopyReport(reportPath, target, &message))
         return SaveReportOutcome::Copied;
     if (showError)
-        showError(CopyFailure(reportPath, target));
+        showError(message);
     return SaveReportOutcome::Failed;
 }

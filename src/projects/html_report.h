@@ -44,8 +44,12 @@ QString BuildReport(const QString& domain, const ListItems& List1, const ListIte
                     const QLocale& locale = QLocale());
 
 // Replaces the file with the text plus one more CR LF (so it ends with an empty line).
-// Written beside it and renamed over it: false when that failed, and the old file stays.
-bool WriteReport(const QString& path, const QString& text);
+// Written beside it and renamed over it: false when that failed, and the old file stays;
+// *error (when given) then says why.
+bool WriteReport(const QString& path, const QString& text, QString* error = nullptr);
+
+// What the window says when the report could not be written.
+QString ReportWriteFailedMessage(const QString& path, const QString& reason);
 
 // ---- Save Report As ------------------------------------------------------------
 

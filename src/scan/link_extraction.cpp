@@ -2,12 +2,28 @@
 
 #include "shell/text_utils.h"
 
+#include <algorithm>
+
 namespace {
 
 // Links ending so lead to no page (compared with case, as listed).
 const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif",
                                        ".bmp", ".mov", ".rm",   ".mp3", ".wav", ".ra",  ".pdf",  ".css",
                                        ".exe", ".sit", ".zip",  ".msi", ".ppt", ".doc", ".xls",  ".ico"};
+
+// The next "href=" in any letter case at or after `from`. No character outside ASCII
+// matches one of "href=" ignoring case, so comparing ASCII letters is enough; the
+// search runs over the "=" signs, which keeps it quick on any page.
+qsizetype FindHref(QStringView text, qsizetype from)
+{
+    for (qsizetype eq = text.indexOf(QLatin1Char('='), from + 4); eq >= 0; eq = text.indexOf(QLatin1Char('='), eq + 1)) {
+        const QChar* p = text.data() + eq - 4;
+        if ((p[0].unicode() | 0x20) == 'h' && (p[1].unicode() | 0x20) == 'r' && (p[2].unicode() | 0x20) == 'e' &&
+            (p[3].unicode() | 0x20) == 'f')
+            return eq - 4;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -57,13 +73,43 @@ QString ExtractHrefLink(const QString& line)
 
 QString NormaliseHrefs(QString page)
 {
-    // Without any "href=" and a blank, none of the eight passes finds anything.
-    if (ContainsNoCase(page, QStringLiteral("href= "))) {
-        for (int blanks = 8; blanks >= 1; --blanks)
-            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
-                                 QStringLiteral("href="));
+    // Two passes over the page, one to size the result and one to write it. Replacing
+    // in place moves the rest of the page at every few "href=", which takes seconds on
+    // a big page full of them.
+    const QStringView text(page);
+    // The eight passes over the page (eight blanks after "href=" down to one) each take
+    // their blanks once when that many are left: of 40 blanks 4 stay.
+    const auto blanksRemoved = [&text](qsizetype after) {
+        qsizetype blanks = 0;
+        while (after + blanks < text.size() && text[after + blanks] == QLatin1Char(' '))
+            ++blanks;
+        qsizetype left = blanks;
+        for (qsizetype pass = 8; pass >= 1; --pass)
+            if (left >= pass)
+                left -= pass;
+        return blanks - left;
+    };
+    qsizetype size = text.size();
+    bool any = false;
+    for (qsizetype at = 0; (at = FindHref(text, at)) >= 0; any = true) {
+        at += 5;
+        size += 2 - blanksRemoved(at);
     }
-    return ReplaceNoCase(page, QStringLiteral("href="), QStringLiteral("\r\nhref="));
+    if (!any)
+        return page;
+
+    QString out(size, Qt::Uninitialized);
+    QChar* to = out.data();
+    qsizetype from = 0;
+    for (qsizetype at; (at = FindHref(text, from)) >= 0;) {
+        to = std::copy(text.data() + from, text.data() + at, to);
+        for (const char c : {'\r', '\n', 'h', 'r', 'e', 'f', '='})
+            *to++ = QLatin1Char(c);
+        from = at + 5;
+        from += blanksRemoved(from);
+    }
+    std::copy(text.data() + from, text.data() + text.size(), to);
+    return out;
 }
 
 QStringList PageLines(const QString& page)
@@ -82,4 +128,23 @@ QStringList PageLines(const QString& page)
     if (start < n)
         lines << page.mid(start);
     return lines;
+}
+
+bool PageLineReader::next(QStringView& line)
+{
+    if (m_pos > m_page.size())
+        return false;
+    const qsizetype start = m_pos;
+    const qsizetype cr = m_page.indexOf(QLatin1Char('\r'), start);
+    if (cr < 0) {
+        // The last line, also when it is empty: the read adds a final line break.
+        line = m_page.mid(start);
+        m_pos = m_page.size() + 1;
+        return true;
+    }
+    line = m_page.mid(start, cr - start);
+    m_pos = cr + 1;
+    if (m_pos < m_page.size() && m_page[m_pos] == QLatin1Char('\n'))
+        ++m_pos;
+    return true;
 }

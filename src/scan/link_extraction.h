@@ -16,3 +16,16 @@ QString NormaliseHrefs(QString page);
 
 // The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
 QStringList PageLines(const QString& page);
+
+// The lines of PageLines(page + CR LF), one at a time and without copying the page,
+// so a page of millions of lines is not split all at once. The page must outlive it.
+class PageLineReader {
+public:
+    explicit PageLineReader(QStringView page) : m_page(page) {}
+    // The next line; false after the last.
+    bool next(QStringView& line);
+
+private:
+    QStringView m_page;
+    qsizetype m_pos = 0;
+};

@@ -19,21 +19,23 @@ namespace {
 
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr qint64 kLineSliceMs = 10;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
-// Writes a scratch page file; the scan goes on whether or not it could.
-void WriteScratch(const QString& name, const QString& text)
+// Writes a scratch page file: the page's bytes and a line break. The scan goes on
+// whether or not it could.
+void WriteScratch(const QString& name, QByteArrayView bytes)
 {
     const QString path = AppPath() + QLatin1Char('/') + name;
     if (FileExists(path))
         QFile::remove(path);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(EncodeAnsi(text + kCrLf));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(bytes.data(), bytes.size());
+        file.write("\r\n", 2);
+    }
 }
 
 
@@ -87,27 +89,30 @@ void ScanEngine::SavePage(QString& page, int index)
     const QString pageFile = QStringLiteral("html%1.txt").arg(index);
     const QString flatFile = QStringLiteral("html2%1.txt").arg(index);
 
-    WriteScratch(pageFile, QString());
+    WriteScratch(pageFile, {});
     Yield();
     if (Abandoned(serial))
         return;
-    WriteScratch(pageFile, page);
+    // Encoded once for both files: a page near the size bound is big, and every copy
+    // of it holds up the window.
+    QByteArray bytes = EncodeAnsi(page);
+    WriteScratch(pageFile, bytes);
     Yield();
     if (Abandoned(serial))
         return;
-    WriteScratch(flatFile, QString());
+    WriteScratch(flatFile, {});
     Yield();
     if (Abandoned(serial))
         return;
+
+    // Without any line break: every CR LF, then every CR, then every LF removed. A
+    // line break is one byte in the code page, so the bytes can go without them.
+    bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    WriteScratch(flatFile, bytes);
+    bytes.clear();
 
     // Links are read from the page in memory; the files are scratch copies only.
-    const QString lines = page;
-    page.remove(kCrLf);
-    page.remove(QLatin1Char('\r'));
-    page.remove(QLatin1Char('\n'));
-    WriteScratch(flatFile, page);
-
-    GetLinks(lines, index);
+    GetLinks(page, index);
 }
 
 void ScanEngine::GetLinks(const QString& pageText, int index)
@@ -119,27 +124,30 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     host.SetStatusText(2, QStringLiteral("Getting Links"));
     Yield();
 
-    const QStringList lines = PageLines(pageText + kCrLf);
     // No marker spans a line break, so a page without one has no line with one: one
     // search of the page instead of four of every line.
     bool pageHasMarker = false;
     for (const char* marker : kRedirectMarkers)
         pageHasMarker = pageHasMarker || ContainsNoCase(pageText, QLatin1String(marker));
     bool abandoned = Abandoned(serial);
+    // Lines are taken one at a time: splitting a page of millions of lines at once
+    // would hold up the window for seconds.
+    PageLineReader reader(pageText);
+    QStringView next;
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.
     QElapsedTimer slice;
     slice.start();
-    for (qsizetype i = 0; i < lines.size() && !abandoned; ++i) {
+    while (!abandoned && reader.next(next)) {
         if (slice.elapsed() >= kLineSliceMs) {
             Yield();
             slice.restart();
             if ((abandoned = Abandoned(serial)))
                 break;
         }
-        const QString& line = lines[i];
+        const QString line = next.toString();
         if (!bEmulate && pageHasMarker && IsRedirectMarker(line)) {
-            FollowRedirect(lines, i, serial);
+            FollowRedirect(line, reader, serial);
             return;
         }
         abandoned = !LinkFromLine(line, serial);
@@ -155,13 +163,17 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
         FetchNextPage(index);
 }
 
-void ScanEngine::FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial)
+void ScanEngine::FollowRedirect(const QString& markerLine, PageLineReader rest, quint64 serial)
 {
     QString target;
-    for (qsizetype i = markerLine; i < lines.size(); ++i) {
-        if (!ContainsNoCase(lines[i], QStringLiteral("href=")))
+    QString line = markerLine;
+    for (QStringView next;; line = next.toString()) {
+        if (!ContainsNoCase(line, QStringLiteral("href="))) {
+            if (!rest.next(next))
+                break;
             continue;
-        target = CutBefore(lines[i], QLatin1Char(' '));
+        }
+        target = CutBefore(line, QLatin1Char(' '));
         target = CutBefore(target, QLatin1Char('<'));
         target = CutBefore(target, QLatin1Char('>'));
         for (const char* gone : {"href=", ">here</a></body", "\"", "'", " "})

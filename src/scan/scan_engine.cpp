@@ -361,8 +361,8 @@ void ScanEngine::wscVersion_Close()
         strData += wscVersion.readAll().left(kMaxPageBytes - strData.size());
     DisarmWatchdogs();
 
-    const QString page = DecodeAnsi(strData);
-    HttpResponseParts parts = SplitHttpResponse(page);
+    // The bytes are split before they are decoded, sparing a copy of a big page.
+    HttpResponseParts parts = SplitHttpResponse(strData);
     CheckHttpStatus(parts.header, strHost + strPath);
     QString& body = parts.body;
     host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
@@ -546,11 +546,12 @@ std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received)
     return head;
 }
 
-HttpResponseParts SplitHttpResponse(const QString& response)
+HttpResponseParts SplitHttpResponse(QByteArrayView response)
 {
     // Split by position: a body that happens to repeat the header text stays whole.
-    const qsizetype p = response.indexOf(QLatin1String("\r\n\r\n"));
+    // One byte is one character, so splitting the bytes splits the text.
+    const qsizetype p = response.indexOf(QByteArrayView("\r\n\r\n"));
     if (p < 0)
-        return {response, QString()};
-    return {response.left(p + 4), response.mid(p + 4)};
+        return {DecodeAnsi(response), QString()};
+    return {DecodeAnsi(response.first(p + 4)), DecodeAnsi(response.sliced(p + 4))};
 }

@@ -13,6 +13,7 @@
 #include "scan/known_pages.h"
 
 class ListItems;
+class PageLineReader;
 class ScanStatistics;
 
 enum class ScanButton {
@@ -141,7 +142,8 @@ private:
     void ReadTimeoutSetting();
     qint32 LinksExpectedOf(int row) const;
     void PlayNextSound();
-    void FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial);
+    // Follows a redirect page: the target is looked for from the marker line on.
+    void FollowRedirect(const QString& markerLine, PageLineReader rest, quint64 serial);
     bool LinkFromLine(const QString& line, quint64 serial); // false: the page was abandoned
     void AddResultRow(const QString& status, const QString& no, const QString& url, int icon, int color);
     void SiteRowsRemoved(int first, int last);
@@ -174,13 +176,13 @@ struct ReceivedHeader {
 };
 std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received);
 
-// A whole response split at its first blank line: the header keeps that CR LF CR LF,
+// A whole response, as received, split at its first blank line and decoded: the header keeps that CR LF CR LF,
 // the body is the rest. Without a blank line it is all header and no body.
 struct HttpResponseParts {
     QString header;
     QString body;
 };
-HttpResponseParts SplitHttpResponse(const QString& response);
+HttpResponseParts SplitHttpResponse(QByteArrayView response);
 
 // Result row colours (0xBBGGRR) and icons
 constexpr int kColorBlue = 16711680;

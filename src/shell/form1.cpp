@@ -558,9 +558,13 @@ void Form1::txtTimeout_Change()
 void Form1::CreateReport()
 {
     const QString path = ReportPath();
-    // A report that could not be written leaves the old one, which is not shown as new.
-    if (WriteReport(path, BuildReport(txtDomain->text(), list1, list3, listErr, stats)))
+    // A report that could not be written leaves the old one, which is not shown as new;
+    // the user learns why instead of finding the old report.
+    QString error;
+    if (WriteReport(path, BuildReport(txtDomain->text(), list1, list3, listErr, stats), &error))
         WebBrowser2->NavigateFile(path);
+    else
+        MsgBox(this, ReportWriteFailedMessage(path, error));
 }
 
 void Form1::Command8_Click()

@@ -59,8 +59,11 @@ bool CopyFileQuiet(const QString& source, const QString& destination)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     // Written beside the destination and renamed over it, so a failure leaves it whole.
+    // Unbuffered: a write that fails (a full disk) must show at the write; a buffered
+    // rest that fails to flush at commit would go unnoticed and the cut copy replace
+    // the destination.
     QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     for (;;) {
         const QByteArray chunk = in.read(1 << 16);

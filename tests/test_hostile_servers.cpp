@@ -1,0 +1,457 @@
+// Scans against servers that misbehave: trickling, silent, endless, huge, garbled,
+// reset or redirecting in circles. Each scan must end by the watchdogs' limits or by
+// the server's close, write the rows its rules give, and keep the event loop turning.
+
+#include <QtTest>
+
+#include "scan/net_endpoint.h"
+#include "support/scan_rig.h"
+
+namespace {
+
+const QString kHostile = QStringLiteral("hostile.example");
+const QString kAfter = QStringLiteral("after.example");
+const QByteArray kLinkBack = "<a href=\"http://mysite.example/\">me</a>";
+// The partner scanned after the hostile one: it links back, so it gives one link row.
+const QString kAfterRow = QStringLiteral("after.example|Direct Link|001|after.example");
+
+// Longest pause of the event loop that is still no freeze, also under a sanitizer.
+constexpr qint64 kFreezeBoundMs = 2000;
+
+QStringList Rows(const ListItems& list)
+{
+    QStringList rows;
+    for (int r = 1; r <= list.count(); ++r) {
+        QStringList cells{list.text(r)};
+        for (int c = 1; c < list.columnCount(); ++c)
+            cells << list.subItem(r, c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// The requests that reached one host, in order: "S " for the scan's own socket,
+// "C " for the web fetch (the only one that sends a user agent), then the path.
+QStringList RequestsFor(const HttpFixture& fixture, const QString& host)
+{
+    QStringList out;
+    for (const QByteArray& request : fixture.requests()) {
+        const QList<QByteArray> lines = request.split('\n');
+        bool forHost = false;
+        bool fetch = false;
+        for (const QByteArray& line : lines) {
+            const QByteArray l = line.trimmed();
+            forHost = forHost || l.toLower() == "host: " + host.toLatin1();
+            fetch = fetch || l.toLower().startsWith("user-agent:");
+        }
+        if (!forHost)
+            continue;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        out << QString::fromLatin1((fetch ? "C " : "S ") + first.value(1));
+    }
+    return out;
+}
+
+// A short timer on the event loop; the longest time between two of its ticks tells
+// whether the program froze.
+class FreezeWatch {
+public:
+    FreezeWatch()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        since.start();
+        timer.start();
+    }
+    qint64 longestGapMs()
+    {
+        tick();
+        return longest;
+    }
+
+private:
+    void tick()
+    {
+        longest = std::max(longest, since.restart());
+    }
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 longest = 0;
+};
+
+struct ScanRun {
+    bool ended = false;
+    qint64 longestGapMs = 0;
+};
+
+// Starts the scan and turns the event loop until it has stopped, at most `boundMs`
+// (a bound far above the limits under test; a scan still running then has hung).
+ScanRun RunScan(Rig& rig, int boundMs)
+{
+    FreezeWatch watch;
+    rig.engine.Command1_Click();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 100000 && rig.engine.bScanning && clock.elapsed() < boundMs; ++i)
+        QTest::qWait(20);
+    ScanRun run;
+    run.ended = !rig.engine.bScanning;
+    run.longestGapMs = watch.longestGapMs();
+    if (!run.ended)
+        rig.engine.cmdStop_Click();
+    return run;
+}
+
+QByteArray Repeat(const QByteArray& piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+} // namespace
+
+class TestHostileServers : public QObject {
+    Q_OBJECT
+    HttpFixture fixture;
+    QTemporaryDir programFolder;
+
+    // The hostile site first, then a partner that behaves.
+    void addSites(Rig& rig, const QString& hostileNumber)
+    {
+        rig.addSite(kHostile, hostileNumber);
+        rig.addSite(kAfter);
+        fixture.setPage(kAfter, QStringLiteral("/"), kLinkBack);
+    }
+
+    QByteArray scratchFile() const
+    {
+        QFile file(programFolder.filePath(QStringLiteral("html0.txt")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The redirect fetch blocks the test's thread: the server answers from its own.
+        QVERIFY(fixture.startInThread());
+        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        QVERIFY(programFolder.isValid());
+        SetAppPathForTests(programFolder.path());
+    }
+    void init()
+    {
+        fixture.clearSites();
+        fixture.clearLog();
+    }
+    void cleanupTestCase()
+    {
+        SetEndpointOverrideForTests({}, 0);
+        SetAppPathForTests({});
+    }
+
+    void misbehavingServer_data()
+    {
+        QTest::addColumn<bool>("raw");          // bytes are the whole answer, else the page body
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("behaviour");     // 0 at once, 1 trickle, 2 silent, 3 endless, 4 reset
+        QTest::addColumn<int>("chunkSize");
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<QString>("limit");     // the time-limit box
+        QTest::addColumn<QString>("number");    // links the hostile site is expected to have
+        QTest::addColumn<QStringList>("results"); // the hostile site's rows
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("requests"); // what reached the hostile site
+        QTest::addColumn<int>("pagesScanned");
+        QTest::addColumn<int>("pagesFound");
+        QTest::addColumn<int>("linksFound");
+
+        const QString none = QStringLiteral("hostile.example|None Found|000|hostile.example");
+        const QString direct = QStringLiteral("hostile.example|Direct Link|001|hostile.example");
+        const QStringList root{QStringLiteral("S /")};
+
+        // Data keeps coming, so the idle watchdog never acts; the page watchdog drops
+        // the page at the limit without a row.
+        QTest::newRow("one byte per second") << false << kLinkBack << 1 << 1 << 1000 << "3" << "1"
+                                             << QStringList{none} << QStringList{} << root << 2 << 0 << 1;
+        // The idle watchdog acts first: a Timeout row and note; the page counts twice.
+        QTest::newRow("accepts, never answers, never closes")
+            << false << kLinkBack << 2 << 0 << 0 << "2" << "1"
+            << QStringList{"hostile.example|None Found (Timeout)|000|hostile.example"}
+            << QStringList{"Timeout|hostile.example"} << root << 3 << 0 << 1;
+        // A flood without end: cut in memory, dropped at the limit.
+        QTest::newRow("endless body") << false << kLinkBack + "\r\n" << 3 << 65536 << 1 << "3" << "1"
+                                      << QStringList{none} << QStringList{} << root << 2 << 0 << 1;
+        // Whatever the first line holds, a code outside the table gives no row and
+        // the body is read.
+        QTest::newRow("garbage status line") << true << "GARBAGE\r\n\r\n" + kLinkBack << 0 << 0 << 0 << "2"
+                                             << "1" << QStringList{direct} << QStringList{} << root << 2 << 0
+                                             << 2;
+        QTest::newRow("status code of letters")
+            << true << "HTTP/1.1 4O4 Not Found\r\nServer: x\r\n\r\n" + kLinkBack << 0 << 0 << 0 << "2" << "1"
+            << QStringList{direct} << QStringList{} << root << 2 << 0 << 2;
+        QTest::newRow("no status line") << true
+                                        << "Content-Type: text/html\r\nContent-Length: 39\r\n\r\n" + kLinkBack
+                                        << 0 << 0 << 0 << "2" << "1" << QStringList{direct} << QStringList{}
+                                        << root << 2 << 0 << 2;
+        // Without a blank line everything is header: no body, so no link.
+        QTest::newRow("no header at all") << true << kLinkBack << 0 << 0 << 0 << "2" << "1" << QStringList{none}
+                                          << QStringList{} << root << 2 << 0 << 1;
+        QTest::newRow("closed without a byte") << true << QByteArray() << 0 << 0 << 0 << "2" << "1"
+                                               << QStringList{none} << QStringList{} << root << 2 << 0 << 1;
+        // A reset ends the page like a close: what arrived is read at once.
+        QTest::newRow("reset in the middle of the header")
+            << true << QByteArray("HTTP/1.1 200 OK\r\nContent-Ty") << 4 << 0 << 0 << "2" << "1"
+            << QStringList{none} << QStringList{} << root << 2 << 0 << 1;
+        QTest::newRow("reset in the middle of an error header")
+            << true << QByteArray("HTTP/1.1 503 Service Unavailable\r\nRetry-Af") << 4 << 0 << 0 << "2" << "1"
+            << QStringList{"hostile.example|None Found (503 Service Unavailable)|000|hostile.example"}
+            << QStringList{"503 Service Unavailable|hostile.example/"} << root << 3 << 0 << 1;
+        // Every byte is one character: a NUL ends nothing, and it is escaped on the wire
+        // when the link holding it is requested; high bytes go as they are.
+        static const char kBinary[] = "HTTP/1.1 404 N\0t F\xf6und\r\nX-Bin: \0\x01\xff\x80\x81\r\n\r\n"
+                                      "\0\xff<a href=\"http://mysite.example/\">me</a>\0\x9d"
+                                      "<a href=\"p\xe4ge\0.html\">x</a>\x81";
+        const QByteArray binary(kBinary, sizeof kBinary - 1);
+        const QString oddPage = QStringLiteral("hostile.example/p\u00e4ge") + QChar(0) + QStringLiteral(".html");
+        QTest::newRow("NUL and high bytes") << true << binary << 0 << 0 << 0 << "2" << "2"
+                                            << QStringList{direct, "hostile.example|Missing 001|000|" + oddPage}
+                                            << QStringList{"404 Not found|hostile.example/", "404 Not found|" + oddPage}
+                                            << QStringList{"S /", QStringLiteral("S /p\u00e4ge%00.html")} << 5 << 1
+                                            << 2;
+        const QByteArray million = Repeat("href=", 1000000);
+        QTest::newRow("a million href= with nothing after them")
+            << false << million << 0 << 0 << 0 << "30" << "1" << QStringList{none} << QStringList{} << root << 2
+            << 0 << 1;
+        // Four times as many: the work grows with the page, not faster.
+        QTest::newRow("four million href=")
+            << false << Repeat("href=", 4000000) << 0 << 0 << 0 << "60" << "1" << QStringList{none} << QStringList{}
+            << root << 2 << 0 << 1;
+        QTest::newRow("a million href= before a link back") << false << million + kLinkBack << 0 << 0 << 0 << "30"
+                                                            << "1" << QStringList{direct} << QStringList{} << root
+                                                            << 2 << 0 << 2;
+    }
+    void misbehavingServer()
+    {
+        QFETCH(bool, raw);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, behaviour);
+        QFETCH(int, chunkSize);
+        QFETCH(int, trickleMs);
+        QFETCH(QString, limit);
+        QFETCH(QString, number);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, requests);
+        QFETCH(int, pagesScanned);
+        QFETCH(int, pagesFound);
+        QFETCH(int, linksFound);
+
+        if (raw)
+            fixture.setRaw(kHostile, QStringLiteral("/"), bytes);
+        else
+            fixture.setPage(kHostile, QStringLiteral("/"), bytes);
+        HttpFixture::Behaviour how;
+        how.chunkSize = chunkSize;
+        how.trickleMs = trickleMs;
+        how.silent = behaviour == 2;
+        how.endless = behaviour == 3;
+        how.reset = behaviour == 4;
+        fixture.setBehaviour(kHostile, QStringLiteral("/"), how);
+
+        Rig rig;
+        rig.host.timeoutText = limit;
+        addSites(rig, number);
+        // The most the scan ever holds of one response.
+        qsizetype mostKept = 0;
+        rig.host.onStatus = [&](int panel, const QString&) {
+            if (panel == 1)
+                mostKept = std::max(mostKept, rig.engine.strData.size());
+        };
+
+        const ScanRun run = RunScan(rig, 60000);
+        rig.host.onStatus = nullptr;
+        QVERIFY2(run.ended, "the scan hung");
+        QVERIFY2(run.longestGapMs < kFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(run.longestGapMs)));
+        QCOMPARE(Rows(rig.List3), results + QStringList{kAfterRow});
+        QCOMPARE(Rows(rig.lstErr), errors);
+        QCOMPARE(RequestsFor(fixture, kHostile), requests);
+        QCOMPARE(RequestsFor(fixture, kAfter), QStringList{"S /"});
+        QCOMPARE(rig.stats.lStatPagesScanned, pagesScanned);
+        QCOMPARE(rig.stats.lStatPagesFound, pagesFound);
+        QCOMPARE(rig.stats.lStatLinksFound, linksFound);
+        QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
+        QVERIFY(!rig.engine.WatchdogsArmed());
+        QVERIFY(mostKept <= ScanEngine::kMaxPageBytes);
+    }
+
+    // The scratch file keeps every byte of a page as it arrived: NUL, high bytes and
+    // the five the code page leaves unassigned.
+    void binaryPageIsSavedByteForByte()
+    {
+        static const char kBody[] = "\0\x01\x7f\x80\x81\x8d\x8f\x90\x9d\xa0\xff<a href=\"x\0y.html\">";
+        const QByteArray body(kBody, sizeof kBody - 1);
+        fixture.setPage(kHostile, QStringLiteral("/"), body);
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("5");
+        addSites(rig, QStringLiteral("1"));
+        QByteArray saved;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Getting Links") && saved.isEmpty())
+                saved = scratchFile();
+        };
+        const ScanRun run = RunScan(rig, 30000);
+        rig.host.onStatus = nullptr;
+        QVERIFY(run.ended);
+        QVERIFY(run.longestGapMs < kFreezeBoundMs);
+        QByteArray expected = body;
+        expected.replace("href=", "\r\nhref=");
+        QCOMPARE(saved, expected + "\r\n");
+    }
+
+    // A page far above the bound: the first 32 MiB of the response are read, the rest
+    // is dropped, so a link past the cut is never followed.
+    void hugePageIsCut()
+    {
+        const qsizetype total = qsizetype(100) << 20;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(total) + "\r\n\r\n";
+        const QByteArray filler = "<p>nothing to see here, nothing at all, just filler</p>\r\n";
+        const QByteArray edge = "<a href=\"edge.html\">edge</a>\r\n";
+        const QByteArray late = "<a href=\"late.html\">late</a>\r\n";
+        QByteArray body = kLinkBack + "\r\n<a href=\"early.html\">early</a>\r\n";
+        body.reserve(total);
+        // The edge link ends just before the cut, the late one begins just after it.
+        const qsizetype cutInBody = ScanEngine::kMaxPageBytes - head.size();
+        while (body.size() + filler.size() + edge.size() + 64 < cutInBody)
+            body += filler;
+        body += QByteArray(cutInBody - body.size() - edge.size() - 64, ' ');
+        body += edge;
+        body += QByteArray(128, ' ');
+        QVERIFY(body.size() > cutInBody);
+        body += late;
+        while (body.size() + filler.size() <= total)
+            body += filler;
+        body += QByteArray(total - body.size(), ' ');
+        QCOMPARE(body.size(), total);
+        fixture.setRaw(kHostile, QStringLiteral("/"), head + body);
+        body.clear();
+        fixture.setPage(kHostile, QStringLiteral("/early.html"), "<p>early</p>");
+        fixture.setPage(kHostile, QStringLiteral("/edge.html"), "<p>edge</p>");
+        fixture.setPage(kHostile, QStringLiteral("/late.html"), "<p>late</p>");
+
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("60");
+        addSites(rig, QStringLiteral("2"));
+        qsizetype keptOfFirst = -1;
+        qint64 savedOfFirst = -1;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 1 && text == QLatin1String("Finished: hostile.example/") && keptOfFirst < 0)
+                keptOfFirst = rig.engine.strData.size();
+            if (panel == 2 && text == QLatin1String("Getting Links") && savedOfFirst < 0)
+                savedOfFirst = QFileInfo(programFolder.filePath(QStringLiteral("html0.txt"))).size();
+        };
+        const ScanRun run = RunScan(rig, 120000);
+        rig.host.onStatus = nullptr;
+        fixture.clearSites(); // frees the big page
+
+        QVERIFY(run.ended);
+        QVERIFY2(run.longestGapMs < kFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(run.longestGapMs)));
+        QCOMPARE(keptOfFirst, ScanEngine::kMaxPageBytes);
+        // The saved page is the kept body, with a line break before each of its three
+        // "href=" and one at the end.
+        QCOMPARE(savedOfFirst, qint64(ScanEngine::kMaxPageBytes - head.size() + 3 * 2 + 2));
+        QCOMPARE(RequestsFor(fixture, kHostile), (QStringList{"S /", "S /early.html", "S /edge.html"}));
+        QCOMPARE(Rows(rig.List3), (QStringList{"hostile.example|Direct Link|001|hostile.example",
+                                               "hostile.example|Missing 001|000|hostile.example/edge.html",
+                                               kAfterRow}));
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
+        QCOMPARE(rig.stats.lStatPagesFound, 2);
+    }
+
+    void redirectTargetsRedirectAgain_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("pagesScanned");
+        QTest::addColumn<int>("pagesFound");
+        QTest::addColumn<int>("linksFound");
+
+        // "/" points at second.html, whose own marker is read as text (no second
+        // follow); its link to third.html is queued, and third.html points at
+        // second.html again, which is followed once more and queues nothing new.
+        QTest::newRow("marker pages in a circle")
+            << "3"
+            << QStringList{"hostile.example|Direct Link|001|hostile.example",
+                           "hostile.example|Direct Link|002|hostile.example/third.html",
+                           "hostile.example|Missing 001|000|hostile.example/third.html"}
+            << QStringList{"S /", "C /second.html", "S /third.html", "C /second.html"} << 3 << 1 << 3;
+        // The fetched target answers with HTTP redirects to itself: the client gives
+        // up after 20 of them and the page comes back empty.
+        QStringList loop{"S /loop-start.html"};
+        for (int i = 0; i < 21; ++i)
+            loop << QStringLiteral("C /loop.html");
+        QTest::newRow("HTTP redirects in a circle")
+            << "1" << QStringList{"hostile.example|None Found|000|hostile.example/loop-start.html"} << loop << 2
+            << 0 << 1;
+        // A marker page without any href= is fetched once more as its own target,
+        // and that copy is not followed again.
+        QTest::newRow("marker page redirecting to itself")
+            << "1" << QStringList{"hostile.example|Direct Link|001|hostile.example/self.html"}
+            << QStringList{"S /self.html", "C /self.html"} << 2 << 0 << 2;
+    }
+    void redirectTargetsRedirectAgain()
+    {
+        QFETCH(QString, number);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, requests);
+        QFETCH(int, pagesScanned);
+        QFETCH(int, pagesFound);
+        QFETCH(int, linksFound);
+
+        const QString start = requests.value(0).mid(2);
+        fixture.setPage(kHostile, QStringLiteral("/"),
+                        "<html><head><title>Object moved</title></head>\r\n"
+                        "<body>This object may be found <a href=\"http://hostile.example/second.html\">here</a>."
+                        "</body></html>");
+        fixture.setPage(kHostile, QStringLiteral("/second.html"),
+                        "<html><head><title>Object moved</title></head>\r\n"
+                        "<body><a href=\"http://hostile.example/third.html\">here</a>\r\n" +
+                            kLinkBack + "</body></html>");
+        fixture.setPage(kHostile, QStringLiteral("/third.html"),
+                        "<html><head><title>Document Moved</title></head>\r\n"
+                        "<body><a href=\"http://hostile.example/second.html\">here</a></body></html>");
+        fixture.setPage(kHostile, QStringLiteral("/loop-start.html"),
+                        "<html><head><title>Object moved</title></head>\r\n"
+                        "<body><a href=\"http://hostile.example/loop.html\">here</a></body></html>");
+        // The fixture closes after every answer: saying so keeps the client from sending
+        // the next request down a connection that is closing.
+        fixture.setPage(kHostile, QStringLiteral("/loop.html"), "<html>moved</html>", "HTTP/1.1 302 Found",
+                        {"Location: http://hostile.example/loop.html", "Connection: close"});
+        fixture.setPage(kHostile, QStringLiteral("/self.html"), kLinkBack + "\r\n<h1>302 Found</h1>\r\n");
+
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("5");
+        rig.addSite(kHostile + start, number);
+        rig.addSite(kAfter);
+        fixture.setPage(kAfter, QStringLiteral("/"), kLinkBack);
+        const ScanRun run = RunScan(rig, 60000);
+        QVERIFY2(run.ended, "the scan hung");
+        QVERIFY2(run.longestGapMs < kFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(run.longestGapMs)));
+        QStringList expected = results;
+        for (QString& row : expected)
+            row.replace(0, kHostile.size(), kHostile + start);
+        QCOMPARE(Rows(rig.List3), expected + QStringList{kAfterRow});
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
+        QCOMPARE(RequestsFor(fixture, kHostile), requests);
+        QCOMPARE(rig.stats.lStatPagesScanned, pagesScanned);
+        QCOMPARE(rig.stats.lStatPagesFound, pagesFound);
+        QCOMPARE(rig.stats.lStatLinksFound, linksFound);
+        QVERIFY(!rig.engine.bEmulate);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileServers)
+#include "test_hostile_servers.moc"
