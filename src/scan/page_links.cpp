@@ -5,6 +5,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "scan/link_tests.h"
@@ -25,17 +31,56 @@ constexpr qint64 kLineSliceMs = 10;
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
-// Writes a scratch page file; the scan goes on whether or not it could.
-void WriteScratch(const QString& name, const QString& text)
+// Writes a scratch page file: the text in the single-byte code page, then CR LF.
+// The scan goes on whether or not it could.
+//
+// The file is written over in place rather than deleted and created again: the
+// scan writes four times a page, and creating and deleting files costs the file
+// system far more than writing into one. A plain truncation is no way out either:
+// truncating a file to nothing makes ext4 write it out at close. Only a regular
+// file with one name is written over; anything else (a link, a file under more
+// names) is deleted first, as before, so nothing outside the folder changes.
+void WriteScratch(const QString& name, QStringView text, bool withoutLineBreaks = false)
 {
-    const QString path = AppPath() + QLatin1Char('/') + name;
-    if (FileExists(path))
-        QFile::remove(path);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(EncodeAnsi(text + kCrLf));
-}
+    const QByteArray path = QFile::encodeName(AppPath() + QLatin1Char('/') + name);
+    thread_local QByteArray bytes;
+    bytes.resize(text.size() + 2);
+    char* out = bytes.data();
+    for (const QChar c : text) {
+        if (withoutLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n')))
+            continue;
+        *out++ = char(AnsiCode(c));
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    const size_t size = size_t(out - bytes.constData());
 
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        ::unlink(path.constData());
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return;
+        st.st_size = 0;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (st.st_size > off_t(done))
+        (void)::ftruncate(fd, off_t(done));
+    ::close(fd);
+}
 
 bool IsRedirectMarker(const QString& line)
 {
@@ -87,7 +132,7 @@ void ScanEngine::SavePage(QString& page, int index)
     const QString pageFile = QStringLiteral("html%1.txt").arg(index);
     const QString flatFile = QStringLiteral("html2%1.txt").arg(index);
 
-    WriteScratch(pageFile, QString());
+    WriteScratch(pageFile, {});
     Yield();
     if (Abandoned(serial))
         return;
@@ -95,17 +140,17 @@ void ScanEngine::SavePage(QString& page, int index)
     Yield();
     if (Abandoned(serial))
         return;
-    WriteScratch(flatFile, QString());
+    WriteScratch(flatFile, {});
     Yield();
     if (Abandoned(serial))
         return;
 
     // Links are read from the page in memory; the files are scratch copies only.
-    const QString lines = page;
-    page.remove(kCrLf);
-    page.remove(QLatin1Char('\r'));
-    page.remove(QLatin1Char('\n'));
-    WriteScratch(flatFile, page);
+    // Removing every CR LF, then every CR, then every LF removes every CR and LF.
+    const QString lines = std::move(page);
+    WriteScratch(flatFile, lines, true);
+    page = lines;
+    page.removeIf([](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
 
     GetLinks(lines, index);
 }

@@ -22,17 +22,6 @@ constexpr char16_t kHighControls[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-uchar AnsiCode(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return uchar(u);
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] == u)
-            return uchar(0x80 + i);
-    }
-    return '?';
-}
 
 // The body arrives in pieces of any size; the program hands it on in chunks of at
 // most this many bytes and lets events run between them.
@@ -110,6 +99,18 @@ struct SList {
 };
 
 } // namespace
+
+uchar AnsiCode(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return uchar(u);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == u)
+            return uchar(0x80 + i);
+    }
+    return '?';
+}
 
 QString DecodeAnsi(QByteArrayView bytes)
 {
