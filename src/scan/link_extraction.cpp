@@ -1,5 +1,6 @@
 #include "scan/link_extraction.h"
 
+#include "scan/fold_search.h"
 #include "shell/text_utils.h"
 
 namespace {
@@ -13,7 +14,7 @@ const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", 
 
 QString ExtractHrefLink(const QString& line)
 {
-    const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+    const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
     if (at < 0)
         return {};
     // Only the text up to the first ">" can hold the value's end: the quote removals
@@ -23,8 +24,8 @@ QString ExtractHrefLink(const QString& line)
     // to its end for nothing.
     const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
     QString working = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
-    working = ReplaceNoCase(working, QStringLiteral("href=\""), QStringLiteral("href="));
-    working = ReplaceNoCase(working, QStringLiteral("href='"), QStringLiteral("href="));
+    working = FoldSearch::ReplaceNoCase(working, QLatin1StringView("href=\""), u"href=");
+    working = FoldSearch::ReplaceNoCase(working, QLatin1StringView("href='"), u"href=");
 
     // The value ends at the first quote or ">" among all but the last character;
     // without one, the last two characters go (the ending repairs of resolution
@@ -39,7 +40,7 @@ QString ExtractHrefLink(const QString& line)
     }
     QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
 
-    link = TrimBlanks(ReplaceNoCase(link, QStringLiteral("href="), {}));
+    link = TrimBlanks(FoldSearch::ReplaceNoCase(link, QLatin1StringView("href="), {}));
     const qsizetype blank = link.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         link.truncate(blank);
@@ -47,23 +48,30 @@ QString ExtractHrefLink(const QString& line)
     if (link.size() < 6)
         return {};
     for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
-        if (ContainsNoCase(link, QLatin1String(word)))
+        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(word)))
             return {};
-    for (const char* ending : kSkippedEndings)
-        if (link.endsWith(QLatin1String(ending), Qt::CaseSensitive))
-            return {};
+    // Each ending holds one ".", at its start: a link can end in one only from its
+    // last ".", so that tail is compared once with each.
+    const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QStringView tail = QStringView(link).mid(dot);
+        for (const char* ending : kSkippedEndings)
+            if (tail == QLatin1StringView(ending))
+                return {};
+    }
     return link;
 }
 
 QString NormaliseHrefs(QString page)
 {
+    const QLatin1StringView href("href=");
     // Without any "href=" and a blank, none of the eight passes finds anything.
-    if (ContainsNoCase(page, QStringLiteral("href= "))) {
+    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("href= "))) {
         for (int blanks = 8; blanks >= 1; --blanks)
-            page = ReplaceNoCase(page, QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')),
-                                 QStringLiteral("href="));
+            page = FoldSearch::ReplaceNoCase(page, QStringView(QStringLiteral("href=") + QString(blanks, QLatin1Char(' '))),
+                                             u"href=");
     }
-    return ReplaceNoCase(page, QStringLiteral("href="), QStringLiteral("\r\nhref="));
+    return FoldSearch::ReplaceNoCase(page, href, u"\r\nhref=");
 }
 
 QStringList PageLines(const QString& page)

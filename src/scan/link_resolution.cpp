@@ -1,5 +1,6 @@
 #include "scan/link_resolution.h"
 
+#include "scan/fold_search.h"
 #include "shell/text_utils.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool EndsNoCase(const QString& text, const char* end)
 bool HasHostMark(const QString& link)
 {
     for (const char* mark : kHostMarks) {
-        if (ContainsNoCase(link, QLatin1String(mark)))
+        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(mark)))
             return true;
     }
     return false;
@@ -29,14 +30,14 @@ bool HasHostMark(const QString& link)
 bool StripLinkSchemes(QString& link)
 {
     bool absolute = false;
-    if (ContainsNoCase(link, kHttp)) {
-        link = ReplaceNoCase(link, kHttp, QString());
+    if (FoldSearch::ContainsNoCase(link, kHttp)) {
+        link = FoldSearch::ReplaceNoCase(link, QStringView(kHttp), {});
         absolute = true;
     }
     // A secure link names its host just as a plain one does; the scan then reads it
     // over plain HTTP.
-    if (ContainsNoCase(link, kHttps)) {
-        link = ReplaceNoCase(link, kHttps, QString());
+    if (FoldSearch::ContainsNoCase(link, kHttps)) {
+        link = FoldSearch::ReplaceNoCase(link, QStringView(kHttps), {});
         absolute = true;
     }
     return absolute;

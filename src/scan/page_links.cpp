@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "scan/fold_search.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "scan/link_tests.h"
@@ -85,7 +86,7 @@ void WriteScratch(const QString& name, QStringView text, bool withoutLineBreaks 
 bool IsRedirectMarker(const QString& line)
 {
     for (const char* marker : kRedirectMarkers)
-        if (ContainsNoCase(line, QLatin1String(marker)))
+        if (FoldSearch::ContainsNoCase(line, QLatin1StringView(marker)))
             return true;
     return false;
 }
@@ -115,15 +116,14 @@ void ScanEngine::SavePage(QString& page, int index)
     const quint64 serial = siteSerial;
 
     const QString domain = host.txtDomainText();
-    if (!domain.isEmpty() && ContainsNoCase(page, domain)) {
+    if (!domain.isEmpty() && FoldSearch::ContainsNoCase(page, domain)) {
         bRedirect = true;
         strNote = QStringLiteral("Possible Redirected URL");
         strRedirectPage = strCurUrl;
     }
-    if (ContainsNoCase(page, QStringLiteral("You are seeing this text because")))
+    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("You are seeing this text because")))
         strNote = QStringLiteral("Source Protected");
-    // "<?" has no other case, so a page without it is not searched letter by letter.
-    if (page.contains(QLatin1String("<?")) && ContainsNoCase(page, QStringLiteral("<?php")))
+    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("<?php")))
         strNote = QStringLiteral("Server Script Error");
 
     page = NormaliseHrefs(page);
@@ -169,7 +169,7 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     // search of the page instead of four of every line.
     bool pageHasMarker = false;
     for (const char* marker : kRedirectMarkers)
-        pageHasMarker = pageHasMarker || ContainsNoCase(pageText, QLatin1String(marker));
+        pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
     bool abandoned = Abandoned(serial);
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.
