@@ -41,20 +41,15 @@ const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<
 // truncating a file to nothing makes ext4 write it out at close. Only a regular
 // file with one name is written over; anything else (a link, a file under more
 // names) is deleted first, as before, so nothing outside the folder changes.
-void WriteScratch(const QString& name, QStringView text, bool withoutLineBreaks = false)
+void WriteScratch(const QString& name, QStringView text)
 {
     const QByteArray path = QFile::encodeName(AppPath() + QLatin1Char('/') + name);
     thread_local QByteArray bytes;
     bytes.resize(text.size() + 2);
-    char* out = bytes.data();
-    for (const QChar c : text) {
-        if (withoutLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n')))
-            continue;
-        *out++ = char(AnsiCode(c));
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    const size_t size = size_t(out - bytes.constData());
+    EncodeAnsiTo(text, bytes.data());
+    bytes[text.size()] = '\r';
+    bytes[text.size() + 1] = '\n';
+    const size_t size = size_t(bytes.size());
 
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     struct stat st {};
@@ -147,10 +142,9 @@ void ScanEngine::SavePage(QString& page, int index)
 
     // Links are read from the page in memory; the files are scratch copies only.
     // Removing every CR LF, then every CR, then every LF removes every CR and LF.
-    const QString lines = std::move(page);
-    WriteScratch(flatFile, lines, true);
-    page = lines;
+    const QString lines = page;
     page.removeIf([](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
+    WriteScratch(flatFile, page);
 
     GetLinks(lines, index);
 }

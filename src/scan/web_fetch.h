@@ -13,6 +13,8 @@
 QString DecodeAnsi(QByteArrayView bytes);
 // The reverse; a character the code page cannot hold becomes "?".
 QByteArray EncodeAnsi(const QString& text);
+// The same into `out`, which has room for text.size() bytes.
+void EncodeAnsiTo(QStringView text, char* out);
 // One character of that code page: its byte, or "?".
 uchar AnsiCode(QChar c);
 
