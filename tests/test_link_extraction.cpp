@@ -154,6 +154,75 @@ private slots:
         }
     }
 
+    // Extraction is the plain rule, written out here with Qt's own calls: the text
+    // from the first "href=", its quote removed, up to the first quote or ">" among
+    // all but the last character (else all but the last two), "href=" removed,
+    // blanks trimmed, cut at a blank, then the drops.
+    void extractFollowsThePlainRule()
+    {
+        const auto plain = [](const QString& line) -> QString {
+            const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+            if (at < 0)
+                return {};
+            QString working = line.mid(at);
+            working.replace(QStringLiteral("href=\""), QStringLiteral("href="), Qt::CaseInsensitive);
+            working.replace(QStringLiteral("href='"), QStringLiteral("href="), Qt::CaseInsensitive);
+            qsizetype end = -1;
+            for (qsizetype k = 0; k + 1 < working.size() && end < 0; ++k)
+                if (working[k] == QLatin1Char('\'') || working[k] == QLatin1Char('"') || working[k] == QLatin1Char('>'))
+                    end = k;
+            QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
+            link.replace(QStringLiteral("href="), QString(), Qt::CaseInsensitive);
+            while (link.startsWith(QLatin1Char(' ')))
+                link.remove(0, 1);
+            while (link.endsWith(QLatin1Char(' ')))
+                link.chop(1);
+            if (link.contains(QLatin1Char(' ')))
+                link.truncate(link.indexOf(QLatin1Char(' ')));
+            if (link.size() < 6)
+                return {};
+            for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
+                if (link.contains(QLatin1String(word), Qt::CaseInsensitive))
+                    return {};
+            for (const char* ending : {".mpg", ".js", ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif", ".bmp", ".mov",
+                                       ".rm", ".mp3", ".wav", ".ra", ".pdf", ".css", ".exe", ".sit", ".zip", ".msi",
+                                       ".ppt", ".doc", ".xls", ".ico"})
+                if (link.endsWith(QLatin1String(ending)))
+                    return {};
+            return link;
+        };
+        const QStringList pieces{"href=", "HREF=", "hRef", "=", "\"", "'", ">", " ", "page.html", "x.JPG", ".jpg",
+                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab"};
+        QRandomGenerator rng(31);
+        for (int round = 0; round < 20000; ++round) {
+            QString line;
+            const int n = int(rng.bounded(12));
+            for (int i = 0; i < n; ++i)
+                line += rng.bounded(5) ? pieces[int(rng.bounded(pieces.size()))] : RandomText(rng, 3, false);
+            QCOMPARE(ExtractHrefLink(line), plain(line));
+        }
+    }
+
+    // The engine reads the lines of a page as views; they are the lines the page
+    // file gives, which ends with CR LF.
+    void lineViewsAreThePageFileLines()
+    {
+        QRandomGenerator rng(77);
+        const QStringList pieces{"\r", "\n", "\r\n", "ab", "href=x", " "};
+        for (int round = 0; round < 3000; ++round) {
+            QString page;
+            const int n = int(rng.bounded(10));
+            for (int i = 0; i < n; ++i)
+                page += pieces[int(rng.bounded(pieces.size()))];
+            const QStringList expected = PageLines(page + QStringLiteral("\r\n"));
+            const QList<QStringView> views = PageLineViews(page);
+            QStringList got;
+            for (const QStringView v : views)
+                got << v.toString();
+            QCOMPARE(got, expected);
+        }
+    }
+
     // Page saving's normalisation is the plain rule: eight case-insensitive passes
     // removing "href=" with eight blanks down to one, then every "href=" on a line of
     // its own, in lower case.

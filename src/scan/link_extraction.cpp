@@ -3,6 +3,8 @@
 #include "scan/fold_search.h"
 #include "shell/text_utils.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 // Links ending so lead to no page (compared with case, as listed).
@@ -10,9 +12,28 @@ const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", 
                                        ".bmp", ".mov", ".rm",   ".mp3", ".wav", ".ra",  ".pdf",  ".css",
                                        ".exe", ".sit", ".zip",  ".msi", ".ppt", ".doc", ".xls",  ".ico"};
 
+// Working text of one line: on the stack for all but very long values.
+using Buffer = QVarLengthArray<char16_t, 256>;
+
+QStringView View(const Buffer& buffer) { return QStringView(buffer.data(), buffer.size()); }
+
+// QString::replace(what, with, Qt::CaseInsensitive) of `text`, written into `out`.
+void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buffer& out)
+{
+    out.clear();
+    qsizetype done = 0;
+    for (qsizetype at = FoldSearch::IndexOfNoCase(text, what); at >= 0;
+         at = FoldSearch::IndexOfNoCase(text, what, done)) {
+        out.append(text.utf16() + done, at - done);
+        out.append(with.utf16(), with.size());
+        done = at + what.size();
+    }
+    out.append(text.utf16() + done, text.size() - done);
+}
+
 } // namespace
 
-QString ExtractHrefLink(const QString& line)
+QString ExtractHrefLink(QStringView line)
 {
     const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
     if (at < 0)
@@ -23,9 +44,11 @@ QString ExtractHrefLink(const QString& line)
     // which the search for the end skips. A long line is not copied and searched
     // to its end for nothing.
     const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
-    QString working = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
-    working = FoldSearch::ReplaceNoCase(working, QLatin1StringView("href=\""), u"href=");
-    working = FoldSearch::ReplaceNoCase(working, QLatin1StringView("href='"), u"href=");
+    const QStringView from = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
+    Buffer first, second;
+    ReplaceInto(from, QLatin1StringView("href=\""), u"href=", first);
+    ReplaceInto(View(first), QLatin1StringView("href='"), u"href=", second);
+    const QStringView working = View(second);
 
     // The value ends at the first quote or ">" among all but the last character;
     // without one, the last two characters go (the ending repairs of resolution
@@ -38,9 +61,13 @@ QString ExtractHrefLink(const QString& line)
             break;
         }
     }
-    QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
-
-    link = TrimBlanks(FoldSearch::ReplaceNoCase(link, QLatin1StringView("href="), {}));
+    ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
+                QLatin1StringView("href="), {}, first);
+    QStringView link = View(first);
+    while (!link.isEmpty() && link.front() == QLatin1Char(' '))
+        link = link.mid(1);
+    while (!link.isEmpty() && link.back() == QLatin1Char(' '))
+        link.chop(1);
     const qsizetype blank = link.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         link.truncate(blank);
@@ -54,12 +81,12 @@ QString ExtractHrefLink(const QString& line)
     // last ".", so that tail is compared once with each.
     const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) {
-        const QStringView tail = QStringView(link).mid(dot);
+        const QStringView tail = link.mid(dot);
         for (const char* ending : kSkippedEndings)
             if (tail == QLatin1StringView(ending))
                 return {};
     }
-    return link;
+    return link.toString();
 }
 
 QString NormaliseHrefs(QString page)
@@ -89,5 +116,21 @@ QStringList PageLines(const QString& page)
     }
     if (start < n)
         lines << page.mid(start);
+    return lines;
+}
+
+QList<QStringView> PageLineViews(QStringView page)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    const qsizetype n = page.size();
+    for (qsizetype i = page.indexOf(QLatin1Char('\r')); i >= 0; i = page.indexOf(QLatin1Char('\r'), start)) {
+        lines.append(page.mid(start, i - start));
+        if (i + 1 < n && page[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    // The line break the file's end adds closes the last line, empty or not.
+    lines.append(page.mid(start));
     return lines;
 }

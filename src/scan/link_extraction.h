@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-QString ExtractHrefLink(const QString& line);
+QString ExtractHrefLink(QStringView line);
 
 // The page as page saving leaves it for reading: blanks after "href=" removed (eight
 // passes, from eight blanks down to one), then a line break put before every "href=",
@@ -16,3 +16,6 @@ QString NormaliseHrefs(QString page);
 
 // The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
 QStringList PageLines(const QString& page);
+// The lines PageLines gives for the page followed by CR LF (as the page file holds
+// it), as views into `page`.
+QList<QStringView> PageLineViews(QStringView page);

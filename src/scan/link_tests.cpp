@@ -105,7 +105,14 @@ bool IsDirectLink(const QString& link, const QString& txtDomain)
 
 bool IsDomainLink(QString& link, const QString& txtDomain)
 {
-    const QString domainHost = HostOf(txtDomain);
+    // Asked for every link with the same domain text: its host is kept for the next.
+    thread_local QString lastDomain;
+    thread_local QString lastDomainHost;
+    if (txtDomain != lastDomain || txtDomain.isNull() != lastDomain.isNull()) {
+        lastDomain = txtDomain;
+        lastDomainHost = HostOf(txtDomain);
+    }
+    const QString domainHost = lastDomainHost;
     link = HostOf(link);
     return !domainHost.isEmpty() && link == domainHost;
 }

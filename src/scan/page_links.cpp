@@ -26,7 +26,6 @@ namespace {
 
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr qint64 kLineSliceMs = 10;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
@@ -78,7 +77,7 @@ void WriteScratch(const QString& name, QStringView text)
     ::close(fd);
 }
 
-bool IsRedirectMarker(const QString& line)
+bool IsRedirectMarker(QStringView line)
 {
     for (const char* marker : kRedirectMarkers)
         if (FoldSearch::ContainsNoCase(line, QLatin1StringView(marker)))
@@ -158,7 +157,7 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     host.SetStatusText(2, QStringLiteral("Getting Links"));
     Yield();
 
-    const QStringList lines = PageLines(pageText + kCrLf);
+    const QList<QStringView> lines = PageLineViews(pageText);
     // No marker spans a line break, so a page without one has no line with one: one
     // search of the page instead of four of every line.
     bool pageHasMarker = false;
@@ -176,7 +175,7 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
             if ((abandoned = Abandoned(serial)))
                 break;
         }
-        const QString& line = lines[i];
+        const QStringView line = lines[i];
         if (!bEmulate && pageHasMarker && IsRedirectMarker(line)) {
             FollowRedirect(lines, i, serial);
             return;
@@ -194,13 +193,13 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
         FetchNextPage(index);
 }
 
-void ScanEngine::FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial)
+void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype markerLine, quint64 serial)
 {
     QString target;
     for (qsizetype i = markerLine; i < lines.size(); ++i) {
-        if (!ContainsNoCase(lines[i], QStringLiteral("href=")))
+        if (!FoldSearch::ContainsNoCase(lines[i], QLatin1StringView("href=")))
             continue;
-        target = CutBefore(lines[i], QLatin1Char(' '));
+        target = CutBefore(lines[i].toString(), QLatin1Char(' '));
         target = CutBefore(target, QLatin1Char('<'));
         target = CutBefore(target, QLatin1Char('>'));
         for (const char* gone : {"href=", ">here</a></body", "\"", "'", " "})
@@ -220,7 +219,7 @@ void ScanEngine::FollowRedirect(const QStringList& lines, qsizetype markerLine, 
     SavePage(fetched, 0);
 }
 
-bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
+bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
 {
     QString link = ExtractHrefLink(line);
     if (link.isEmpty())

@@ -140,8 +140,8 @@ private:
     void ReadTimeoutSetting();
     qint32 LinksExpectedOf(int row) const;
     void PlayNextSound();
-    void FollowRedirect(const QStringList& lines, qsizetype markerLine, quint64 serial);
-    bool LinkFromLine(const QString& line, quint64 serial); // false: the page was abandoned
+    void FollowRedirect(const QList<QStringView>& lines, qsizetype markerLine, quint64 serial);
+    bool LinkFromLine(QStringView line, quint64 serial); // false: the page was abandoned
     void AddResultRow(const QString& status, const QString& no, const QString& url, int icon, int color);
     void SiteRowsRemoved(int first, int last);
 
