@@ -557,6 +557,8 @@ private slots:
                 break;
             default: {
                 QString a = randomText().mid(int(rng.bounded(4)));
+                if (rng.bounded(4) == 0)
+                    a = a.right(int(rng.bounded(1, 6))); // short queries are answered another way
                 if (rng.bounded(3) == 0)
                     a = a.toUpper();
                 QString b = a;
