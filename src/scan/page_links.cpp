@@ -24,8 +24,6 @@
 
 namespace {
 
-void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 constexpr qint64 kLineSliceMs = 10;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
@@ -127,15 +125,15 @@ void ScanEngine::SavePage(QString& page, int index)
     const QString flatFile = QStringLiteral("html2%1.txt").arg(index);
 
     WriteScratch(pageFile, {});
-    Yield();
+    YieldToEvents();
     if (Abandoned(serial))
         return;
     WriteScratch(pageFile, page);
-    Yield();
+    YieldToEvents();
     if (Abandoned(serial))
         return;
     WriteScratch(flatFile, {});
-    Yield();
+    YieldToEvents();
     if (Abandoned(serial))
         return;
 
@@ -155,7 +153,7 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     const quint64 serial = siteSerial;
 
     host.SetStatusText(2, QStringLiteral("Getting Links"));
-    Yield();
+    YieldToEvents();
 
     const QList<QStringView> lines = PageLineViews(pageText);
     // No marker spans a line break, so a page without one has no line with one: one
@@ -170,7 +168,7 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     slice.start();
     for (qsizetype i = 0; i < lines.size() && !abandoned; ++i) {
         if (slice.elapsed() >= kLineSliceMs) {
-            Yield();
+            YieldToEvents();
             slice.restart();
             if ((abandoned = Abandoned(serial)))
                 break;
@@ -264,6 +262,6 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
     stats.CountStat(ScanStatistics::LinkFound);
     lPagesFound = SaturatingAdd(lPagesFound, 1);
     host.SetStatusText(3, QStringLiteral("Found %1 links").arg(lFoundCount));
-    Yield();
+    YieldToEvents();
     return !Abandoned(serial);
 }

@@ -3,6 +3,7 @@
 // page over a TCP socket, and the two watchdogs that end a stalled page.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -131,6 +132,8 @@ public:
     ScanStatistics& stats;
 
 private:
+    // Lets other events run (see the definition for how much).
+    void YieldToEvents();
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
     void wscVersion_Close();
@@ -150,6 +153,8 @@ private:
     QTcpSocket wscVersion;
     QTimer timTimeout;
     QTimer timTimeout2;
+    static constexpr qint64 kFullYieldMs = 5;
+    QElapsedTimer sinceFullYield;
     bool closingSocket = false;
     quint64 pageSerial = 0;
 };
