@@ -223,6 +223,20 @@ private slots:
         }
     }
 
+    // The flat page file's text: every CR and LF gone, everything else kept in order.
+    void withoutLineBreaks()
+    {
+        QRandomGenerator rng(12);
+        for (int round = 0; round < 2000; ++round) {
+            const QString text = RandomText(rng, 70, false);
+            QString expected = text;
+            expected.remove(QLatin1Char('\r'));
+            expected.remove(QLatin1Char('\n'));
+            QCOMPARE(WithoutLineBreaks(text), expected);
+        }
+        QCOMPARE(WithoutLineBreaks(u"\r\n\r\n"), QString());
+    }
+
     // Page saving's normalisation is the plain rule: eight case-insensitive passes
     // removing "href=" with eight blanks down to one, then every "href=" on a line of
     // its own, in lower case.

@@ -5,6 +5,10 @@
 
 #include <QVarLengthArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Links ending so lead to no page (compared with case, as listed).
@@ -133,4 +137,35 @@ QList<QStringView> PageLineViews(QStringView page)
     // The line break the file's end adds closes the last line, empty or not.
     lines.append(page.mid(start));
     return lines;
+}
+
+QString WithoutLineBreaks(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    const char16_t* in = text.utf16();
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    qsizetype kept = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time; a block with a line break in it goes one by one.
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kept), v);
+            kept += 8;
+            continue;
+        }
+        for (qsizetype k = i; k < i + 8; ++k)
+            if (in[k] != u'\r' && in[k] != u'\n')
+                to[kept++] = in[k];
+    }
+#endif
+    for (; i < n; ++i)
+        if (in[i] != u'\r' && in[i] != u'\n')
+            to[kept++] = in[i];
+    out.truncate(kept);
+    return out;
 }

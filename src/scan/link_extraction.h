@@ -16,6 +16,9 @@ QString NormaliseHrefs(QString page);
 
 // The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
 QStringList PageLines(const QString& page);
+// The text with every CR and every LF removed.
+QString WithoutLineBreaks(QStringView text);
+
 // The lines PageLines gives for the page followed by CR LF (as the page file holds
 // it), as views into `page`.
 QList<QStringView> PageLineViews(QStringView page);

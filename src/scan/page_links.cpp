@@ -140,7 +140,7 @@ void ScanEngine::SavePage(QString& page, int index)
     // Links are read from the page in memory; the files are scratch copies only.
     // Removing every CR LF, then every CR, then every LF removes every CR and LF.
     const QString lines = page;
-    page.removeIf([](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
+    page = WithoutLineBreaks(lines);
     WriteScratch(flatFile, page);
 
     GetLinks(lines, index);

@@ -399,13 +399,14 @@ void ScanEngine::wscVersion_Close()
         strData += wscVersion.readAll().left(kMaxPageBytes - strData.size());
     DisarmWatchdogs();
 
-    const QString page = DecodeAnsi(strData);
     // Split by position: a body that happens to repeat the header text stays whole.
-    // Without a blank line the whole response is header.
-    const qsizetype p = page.indexOf(QLatin1String("\r\n\r\n"));
-    const QString header = p >= 0 ? page.left(p + 4) : page;
+    // Without a blank line the whole response is header. One byte is one character,
+    // so the bytes are split and each part decoded once.
+    const qsizetype p = strData.indexOf("\r\n\r\n");
+    const QByteArrayView data(strData);
+    const QString header = DecodeAnsi(p >= 0 ? data.first(p + 4) : data);
     CheckHttpStatus(header, strHost + strPath);
-    QString body = p >= 0 ? page.mid(p + 4) : QString();
+    QString body = p >= 0 ? DecodeAnsi(data.sliced(p + 4)) : QString();
     host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
     SavePage(body, 0);
 }
