@@ -11,6 +11,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,19 +167,22 @@ inline bool ContainsNoCase(QStringView text, QLatin1StringView needle) { return 
 template <typename Needle>
 QString ReplaceNoCase(const QString& text, Needle what, QStringView with)
 {
-    qsizetype at = what.size() > 0 ? IndexOfNoCase(text, what) : -1;
-    if (at < 0)
+    if (what.size() == 0)
         return text;
-    QString out;
-    out.reserve(text.size() + (with.size() > what.size() ? 16 * (with.size() - what.size()) : 0));
+    QVarLengthArray<qsizetype, 64> found;
+    for (qsizetype at = IndexOfNoCase(text, what); at >= 0; at = IndexOfNoCase(text, what, at + what.size()))
+        found.append(at);
+    if (found.isEmpty())
+        return text;
+    QString out(text.size() + found.size() * (with.size() - what.size()), Qt::Uninitialized);
+    QChar* to = out.data();
     qsizetype done = 0;
-    while (at >= 0) {
-        out.append(QStringView(text).mid(done, at - done));
-        out.append(with);
+    for (const qsizetype at : found) {
+        to = std::copy(text.constData() + done, text.constData() + at, to);
+        to = std::copy(with.begin(), with.end(), to);
         done = at + what.size();
-        at = IndexOfNoCase(text, what, done);
     }
-    out.append(QStringView(text).mid(done));
+    std::copy(text.constData() + done, text.constData() + text.size(), to);
     return out;
 }
 

@@ -42,6 +42,17 @@ QString KnownUrlForm(const QString& link)
 
 QString SiteCompareForm(const QString& text)
 {
+    // Most addresses are already in the form (lower-case ASCII, no "www."): no copy.
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && !text.contains(QLatin1String("www.")))
+        return text;
     return QString(text).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
 }
 
