@@ -6,7 +6,7 @@
 // is that character in either case, or U+017F (long s, folds to "s") or U+212A (Kelvin
 // sign, folds to "k"); every other character folds to something outside ASCII. So for
 // an ASCII needle it is enough to fold those. Needles with other characters, and the
-// empty needle, go to Qt unchanged. Nothing is allocated, and a long text is searched
+// empty needle, go to Qt unchanged. A search allocates nothing, and a long text is searched
 // eight characters at a time.
 
 #include <QString>
