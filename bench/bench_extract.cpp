@@ -155,10 +155,10 @@ const Corpus& TheCorpus()
 
 
 
-int ReadLinks(const QStringList& lines)
+int ReadLinks(const QList<QStringView>& lines)
 {
     int found = 0;
-    for (const QString& line : lines) {
+    for (const QStringView line : lines) {
         QString link = ExtractHrefLink(line);
         if (link.isEmpty())
             continue;
@@ -174,8 +174,10 @@ void BM_PagePipeline(benchmark::State& state)
     const Corpus& corpus = TheCorpus();
     int links = 0;
     for (auto _ : state) {
-        for (const QString& page : corpus.pages)
-            links += ReadLinks(PageLines(NormaliseHrefs(page) + kCrLf));
+        for (const QString& page : corpus.pages) {
+            const QString saved = NormaliseHrefs(page);
+            links += ReadLinks(PageLineViews(saved));
+        }
     }
     benchmark::DoNotOptimize(links);
     state.SetBytesProcessed(state.iterations() * corpus.bytes);
@@ -190,8 +192,10 @@ void BM_HrefNormalise(benchmark::State& state)
     const Corpus& corpus = TheCorpus();
     qsizetype lines = 0;
     for (auto _ : state) {
-        for (const QString& page : corpus.pages)
-            lines += PageLines(NormaliseHrefs(page) + kCrLf).size();
+        for (const QString& page : corpus.pages) {
+            const QString saved = NormaliseHrefs(page);
+            lines += PageLineViews(saved).size();
+        }
     }
     benchmark::DoNotOptimize(lines);
     state.SetBytesProcessed(state.iterations() * corpus.bytes);
@@ -202,12 +206,15 @@ BENCHMARK(BM_HrefNormalise)->Unit(benchmark::kMillisecond);
 void BM_ExtractResolve(benchmark::State& state)
 {
     const Corpus& corpus = TheCorpus();
-    QVector<QStringList> split;
+    QVector<QString> saved;
+    QVector<QList<QStringView>> split;
     for (const QString& page : corpus.pages)
-        split.append(PageLines(NormaliseHrefs(page) + kCrLf));
+        saved.append(NormaliseHrefs(page));
+    for (const QString& page : saved)
+        split.append(PageLineViews(page));
     int links = 0;
     for (auto _ : state) {
-        for (const QStringList& lines : split)
+        for (const QList<QStringView>& lines : split)
             links += ReadLinks(lines);
     }
     benchmark::DoNotOptimize(links);

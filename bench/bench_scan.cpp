@@ -13,22 +13,26 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -377,26 +381,43 @@ private:
     QString m_domain = QString::fromLatin1(kOwnDomain);
 };
 
-struct CpuTimes {
-    double self = 0;     // this thread, user + system seconds
-    double children = 0; // reaped child processes
-};
-
 double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
-CpuTimes Now()
+// CPU time (user + system) of the calling thread, in seconds.
+double ThreadCpu()
 {
-    CpuTimes c;
     rusage r{};
-    if (::getrusage(RUSAGE_THREAD, &r) == 0)
-        c.self = Seconds(r.ru_utime) + Seconds(r.ru_stime);
-    if (::getrusage(RUSAGE_CHILDREN, &r) == 0)
-        c.children = Seconds(r.ru_utime) + Seconds(r.ru_stime);
-    return c;
+    return ::getrusage(RUSAGE_THREAD, &r) == 0 ? Seconds(r.ru_utime) + Seconds(r.ru_stime) : 0;
+}
+
+// Peak memory of this process. Writing "5" to clear_refs sets the high-water mark
+// back to the resident size of the moment, so each run's peak is its own; the
+// figure is the whole process (Qt, the server thread), not what the scan adds.
+bool ResetPeakRss()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+// VmHWM or VmRSS of a process ("self" or a pid) in KiB; -1 when unreadable.
+long StatusKiB(const char* field, const std::string& process = "self")
+{
+    std::ifstream in("/proc/" + process + "/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line)) {
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
+    }
+    return -1;
 }
 
 struct RunResult {
     bool ok = false;
+    long startKiB = -1; // resident size when the run began (engine only)
+    long peakKiB = -1;  // peak resident size during the run
     long pages = 0;  // distinct pages fetched
     double seconds = 0;
     double cpu = 0;  // CPU seconds of the crawler
@@ -442,14 +463,18 @@ RunResult RunEngine(SiteServer& server, const Site& site, const QString& scratch
     });
     guard.start(std::max(120, site.pages / 20) * 1000);
 
-    const CpuTimes before = Now();
+    if (!ResetPeakRss())
+        std::fprintf(stderr, "cannot reset the peak of the resident size; the peak covers the whole process life\n");
+    r.startKiB = StatusKiB("VmRSS");
+    const double cpuBefore = ThreadCpu();
     QElapsedTimer clock;
     clock.start();
     engine.Command1_Click();
     if (!stopped)
         loop.exec();
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
-    r.cpu = Now().self - before.self;
+    r.cpu = ThreadCpu() - cpuBefore;
+    r.peakKiB = StatusKiB("VmHWM");
     guard.stop();
 
     SetEndpointOverrideForTests(QString(), 0);
@@ -466,35 +491,72 @@ RunResult RunWget(SiteServer& server, const QString& wget, const QString& scratc
     RunResult r;
     server.resetCounts();
     QDir(scratch).mkpath(QStringLiteral("wget"));
-    const QString target = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
-    const QStringList args = {
-        QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("inf"), QStringLiteral("-nd"),
-        QStringLiteral("-q"), QStringLiteral("--delete-after"),
-        QStringLiteral("-P"), scratch + QStringLiteral("/wget"),
-        QStringLiteral("-e"), QStringLiteral("robots=off"),
-        QStringLiteral("--no-http-keep-alive"),
-        // The engine drops these endings; wget would fetch them (and 404).
-        QStringLiteral("-R"), QStringLiteral("jpg,gif,css"),
-        QStringLiteral("--header"), QStringLiteral("Host: %1").arg(QString::fromLatin1(kSiteHost)),
-        target};
+    const std::string target = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const std::string folder = (scratch + QStringLiteral("/wget")).toStdString();
+    const std::string hostHeader = std::string("Host: ") + kSiteHost;
+    const std::string program = wget.toStdString();
+    std::vector<std::string> args = {program, "-r", "-l", "inf", "-nd", "-q", "--delete-after", "-P", folder,
+                                     "-e", "robots=off", "--no-http-keep-alive",
+                                     // The engine drops these endings; wget would fetch them (and 404).
+                                     "-R", "jpg,gif,css", "--header", hostHeader, target};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
-    QProcess wgetProcess;
-    wgetProcess.setStandardOutputFile(QProcess::nullDevice());
-    wgetProcess.setStandardErrorFile(QProcess::nullDevice());
-    const CpuTimes before = Now();
+    // Started and reaped here rather than through QProcess, for this one child's CPU
+    // time (wait4) and its peak resident size. The peak wait4 reports is no use: it
+    // counts the resident size of this process, which the child shares until it
+    // executes wget. So the child runs traced, and stops as it exits, while its
+    // memory still exists and /proc tells its own peak; nothing else is traced.
     QElapsedTimer clock;
     clock.start();
-    wgetProcess.start(wget, args);
-    const bool started = wgetProcess.waitForStarted(10000);
-    const bool finished = started && wgetProcess.waitForFinished(-1);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "wget could not be started (%s)\n", std::strerror(errno));
+        return r;
+    }
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    bool ended = false;
+    bool executed = false;
+    while (!ended) {
+        pid_t waited;
+        do
+            waited = ::wait4(pid, &status, 0, &usage);
+        while (waited < 0 && errno == EINTR);
+        if (waited != pid)
+            break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            ended = true;
+        } else if (WIFSTOPPED(status)) {
+            long signal = 0;
+            if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+                r.peakKiB = StatusKiB("VmHWM", std::to_string(pid));
+            else if (WSTOPSIG(status) == SIGTRAP && !executed) // the stop at its exec
+                executed = ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT))) == 0;
+            else
+                signal = WSTOPSIG(status); // the child's own signal, handed on
+            ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
+        }
+    }
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
-    r.cpu = Now().children - before.children;
+    r.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    const bool finished = ended && WIFEXITED(status) && WEXITSTATUS(status) != 127;
     r.counts = server.counts();
     r.pages = r.counts.pagesHit;
     // wget exits with 8 when some request got an error answer; the counts tell.
-    r.ok = finished && wgetProcess.exitStatus() == QProcess::NormalExit;
+    r.ok = finished;
     if (!r.ok)
-        std::fprintf(stderr, "wget did not run to its end (%s)\n", qPrintable(wgetProcess.errorString()));
+        std::fprintf(stderr, "wget did not run to its end\n");
     return r;
 }
 
@@ -503,6 +565,11 @@ void PrintRun(const char* who, const RunResult& r, int pages)
     std::printf("  %-6s %6ld pages  %8.3f s  %9.1f pages/s  %8.1f us/page  (cpu %6.1f us/page)", who, r.pages,
                 r.seconds, r.pages / r.seconds, r.seconds * 1e6 / std::max<long>(1, r.pages),
                 r.cpu * 1e6 / std::max<long>(1, r.pages));
+    if (r.peakKiB >= 0) {
+        std::printf("  peak RSS %.1f MiB", r.peakKiB / 1024.0);
+        if (r.startKiB >= 0)
+            std::printf(" (%.1f at start)", r.startKiB / 1024.0);
+    }
     std::printf("  requests %ld", r.counts.requests);
     if (r.counts.notFound)
         std::printf(", %ld not found", r.counts.notFound);
@@ -598,14 +665,14 @@ int main(int argc, char** argv)
         rows.push_back(row);
     }
 
-    std::printf("\n%8s %14s %14s %14s %14s %8s\n", "pages", "engine p/s", "engine us/p", "wget p/s", "wget us/p",
-                "ratio");
+    std::printf("\n%8s %11s %11s %11s %11s %11s %11s %6s\n", "pages", "engine p/s", "engine us/p", "engine MiB",
+                "wget p/s", "wget us/p", "wget MiB", "ratio");
     for (const Row& r : rows) {
         const double e = r.engine.pages / r.engine.seconds;
-        std::printf("%8d %14.1f %14.1f", r.pages, e, 1e6 / e);
+        std::printf("%8d %11.1f %11.1f %11.1f", r.pages, e, 1e6 / e, r.engine.peakKiB / 1024.0);
         if (r.wget.seconds > 0) {
             const double w = r.wget.pages / r.wget.seconds;
-            std::printf(" %14.1f %14.1f %8.2f", w, 1e6 / w, e / w);
+            std::printf(" %11.1f %11.1f %11.1f %6.2f", w, 1e6 / w, r.wget.peakKiB / 1024.0, e / w);
         }
         std::printf("\n");
     }

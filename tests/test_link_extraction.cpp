@@ -3,7 +3,35 @@
 
 #include <QtTest>
 
+#include "scan/fold_search.h"
 #include "scan/link_extraction.h"
+
+namespace {
+
+// Characters that fold in interesting ways: ASCII letters of both cases, the two
+// characters that fold onto ASCII (long s, Kelvin sign), others that fold but not onto
+// ASCII, a surrogate pair and lone surrogates.
+const char16_t kAlphabet[] = {u'a', u'A', u's', u'S', u'k', u'K', u'h', u'H', u'r', u'e', u'f', u'=',
+                              u' ', u'<', u'"', u'/', u'.', 0x017F, 0x212A, 0x0130, 0x0131, 0x00C5,
+                              0x00E5, 0x212B, 0x00DF, 0x1E9E, 0xD835, 0xDC00, u'\r', u'\n'};
+
+QString RandomText(QRandomGenerator& rng, int maxLength, bool asciiOnly)
+{
+    const int alphabet = asciiOnly ? 16 : int(sizeof kAlphabet / sizeof *kAlphabet);
+    QString text;
+    const int n = int(rng.bounded(maxLength + 1));
+    for (int i = 0; i < n; ++i) {
+        if (!asciiOnly && rng.bounded(12) == 0) {
+            text += QChar(0xD835); // a whole surrogate pair now and then
+            text += QChar(0xDC00 + char16_t(rng.bounded(26)));
+            continue;
+        }
+        text += QChar(kAlphabet[rng.bounded(alphabet)]);
+    }
+    return text;
+}
+
+} // namespace
 
 class TestLinkExtraction : public QObject {
     Q_OBJECT
@@ -100,6 +128,197 @@ private slots:
         QCOMPARE(read, lines);
         QCOMPARE(PageLines(page + QStringLiteral("\r\n")), lines);
         QVERIFY(!reader.next(line));
+    }
+
+    // The fast case-insensitive search gives Qt's answers, position for position.
+    void foldSearchAnswersAsQt()
+    {
+        QRandomGenerator rng(20240917);
+        for (int round = 0; round < 4000; ++round) {
+            // Short texts and long ones: a long text is searched another way.
+            const QString text = RandomText(rng, round % 2 ? 24 : 160, false);
+            const QString needle = RandomText(rng, 4, rng.bounded(5) != 0);
+            for (qsizetype from = 0; from <= text.size() + 1; ++from)
+                QCOMPARE(FoldSearch::IndexOfNoCase(text, needle, from), text.indexOf(needle, from, Qt::CaseInsensitive));
+            QCOMPARE(FoldSearch::ContainsNoCase(text, needle), text.contains(needle, Qt::CaseInsensitive));
+            if (!needle.isEmpty()) {
+                const QString with = RandomText(rng, 3, true);
+                QCOMPARE(FoldSearch::ReplaceNoCase(text, QStringView(needle), with),
+                         QString(text).replace(needle, with, Qt::CaseInsensitive));
+            }
+            if (FoldSearch::IsAscii(needle)) {
+                const QByteArray latin1 = needle.toLatin1();
+                const QLatin1StringView view(latin1);
+                QCOMPARE(FoldSearch::IndexOfNoCase(text, view), text.indexOf(view, 0, Qt::CaseInsensitive));
+            }
+        }
+    }
+
+    void foldSearchCases_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("at");
+        QTest::newRow("upper case text") << "xxHREF=" << "href=" << 2;
+        QTest::newRow("upper case needle") << "a href=" << "HREF=" << 2;
+        QTest::newRow("long s is s") << QString::fromUtf16(u"<?ph\u017F") << "<?PHS" << 0;
+        QTest::newRow("Kelvin sign is k") << QString::fromUtf16(u"www.\u212Aey.com") << "key" << 4;
+        QTest::newRow("dotted capital I is no i") << QString::fromUtf16(u"\u0130ndex") << "index" << -1;
+        QTest::newRow("dotless i is no i") << QString::fromUtf16(u"\u0131ndex") << "index" << -1;
+        QTest::newRow("Angstrom sign folds, but not to ASCII") << QString::fromUtf16(u"\u212B") << QString::fromUtf16(u"\u00E5") << 0;
+        QTest::newRow("needle longer than the text") << "abc" << "abcd" << -1;
+        QTest::newRow("match at the very end") << "xyzabc" << "ABC" << 3;
+        QTest::newRow("empty needle") << "abc" << "" << 0;
+        QTest::newRow("empty text") << "" << "a" << -1;
+    }
+    void foldSearchCases()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(int, at);
+        QCOMPARE(text.indexOf(needle, 0, Qt::CaseInsensitive), at); // the rule the search copies
+        QCOMPARE(FoldSearch::IndexOfNoCase(text, needle), at);
+        // The same in a long text, which is searched another way.
+        if (!needle.isEmpty()) {
+            const QString padding(100, QLatin1Char('.'));
+            QCOMPARE(FoldSearch::IndexOfNoCase(padding + text + padding, needle, 1), at < 0 ? -1 : at + 100);
+        }
+    }
+
+    // A long text: the search finds every occurrence Qt finds, in order.
+    void foldSearchOnAPage()
+    {
+        QRandomGenerator rng(7);
+        QString page;
+        for (int i = 0; i < 3000; ++i) {
+            page += RandomText(rng, 12, false);
+            if (rng.bounded(10) == 0)
+                page += rng.bounded(2) ? QStringLiteral("<TITLE>Object Moved") : QStringLiteral(" HrEf=");
+        }
+        for (const char* needle : {"<title>object moved", "href=", "s", "kk", "\"/"}) {
+            const QLatin1StringView view(needle);
+            qsizetype from = 0;
+            int found = 0;
+            for (;;) {
+                const qsizetype want = page.indexOf(view, from, Qt::CaseInsensitive);
+                QCOMPARE(FoldSearch::IndexOfNoCase(page, view, from), want);
+                QCOMPARE(FoldSearch::IndexOfNoCase(page, QString(view), from), want);
+                if (want < 0)
+                    break;
+                ++found;
+                from = want + 1;
+            }
+            QVERIFY2(found > 0, needle);
+        }
+    }
+
+    // Extraction is the plain rule, written out here with Qt's own calls: the text
+    // from the first "href=", its quote removed, up to the first quote or ">" among
+    // all but the last character (else all but the last two), "href=" removed,
+    // blanks trimmed, cut at a blank, then the drops.
+    void extractFollowsThePlainRule()
+    {
+        const auto plain = [](const QString& line) -> QString {
+            const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+            if (at < 0)
+                return {};
+            QString working = line.mid(at);
+            working.replace(QStringLiteral("href=\""), QStringLiteral("href="), Qt::CaseInsensitive);
+            working.replace(QStringLiteral("href='"), QStringLiteral("href="), Qt::CaseInsensitive);
+            qsizetype end = -1;
+            for (qsizetype k = 0; k + 1 < working.size() && end < 0; ++k)
+                if (working[k] == QLatin1Char('\'') || working[k] == QLatin1Char('"') || working[k] == QLatin1Char('>'))
+                    end = k;
+            QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
+            link.replace(QStringLiteral("href="), QString(), Qt::CaseInsensitive);
+            while (link.startsWith(QLatin1Char(' ')))
+                link.remove(0, 1);
+            while (link.endsWith(QLatin1Char(' ')))
+                link.chop(1);
+            if (link.contains(QLatin1Char(' ')))
+                link.truncate(link.indexOf(QLatin1Char(' ')));
+            if (link.size() < 6)
+                return {};
+            for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
+                if (link.contains(QLatin1String(word), Qt::CaseInsensitive))
+                    return {};
+            for (const char* ending : {".mpg", ".js", ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif", ".bmp", ".mov",
+                                       ".rm", ".mp3", ".wav", ".ra", ".pdf", ".css", ".exe", ".sit", ".zip", ".msi",
+                                       ".ppt", ".doc", ".xls", ".ico"})
+                if (link.endsWith(QLatin1String(ending)))
+                    return {};
+            return link;
+        };
+        const QStringList pieces{"href=", "HREF=", "hRef", "=", "\"", "'", ">", " ", "page.html", "x.JPG", ".jpg",
+                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab"};
+        QRandomGenerator rng(31);
+        for (int round = 0; round < 20000; ++round) {
+            QString line;
+            const int n = int(rng.bounded(12));
+            for (int i = 0; i < n; ++i)
+                line += rng.bounded(5) ? pieces[int(rng.bounded(pieces.size()))] : RandomText(rng, 3, false);
+            QCOMPARE(ExtractHrefLink(line), plain(line));
+        }
+    }
+
+    // The engine reads the lines of a page as views; they are the lines the page
+    // file gives, which ends with CR LF.
+    void lineViewsAreThePageFileLines()
+    {
+        QRandomGenerator rng(77);
+        const QStringList pieces{"\r", "\n", "\r\n", "ab", "href=x", " "};
+        for (int round = 0; round < 3000; ++round) {
+            QString page;
+            const int n = int(rng.bounded(10));
+            for (int i = 0; i < n; ++i)
+                page += pieces[int(rng.bounded(pieces.size()))];
+            const QStringList expected = PageLines(page + QStringLiteral("\r\n"));
+            const QList<QStringView> views = PageLineViews(page);
+            QStringList got;
+            for (const QStringView v : views)
+                got << v.toString();
+            QCOMPARE(got, expected);
+        }
+    }
+
+    // The flat page file's text: every CR and LF gone, everything else kept in order.
+    void withoutLineBreaks()
+    {
+        QRandomGenerator rng(12);
+        for (int round = 0; round < 2000; ++round) {
+            const QString text = RandomText(rng, 70, false);
+            QString expected = text;
+            expected.remove(QLatin1Char('\r'));
+            expected.remove(QLatin1Char('\n'));
+            QCOMPARE(WithoutLineBreaks(text), expected);
+        }
+        QCOMPARE(WithoutLineBreaks(u"\r\n\r\n"), QString());
+    }
+
+    // Page saving's normalisation is the plain rule: eight case-insensitive passes
+    // removing "href=" with eight blanks down to one, then every "href=" on a line of
+    // its own, in lower case.
+    void normaliseHrefsFollowsThePlainRule()
+    {
+        const auto plain = [](QString page) {
+            if (page.contains(QLatin1String("href= "), Qt::CaseInsensitive)) {
+                for (int blanks = 8; blanks >= 1; --blanks)
+                    page.replace(QStringLiteral("href=") + QString(blanks, QLatin1Char(' ')), QStringLiteral("href="),
+                                 Qt::CaseInsensitive);
+            }
+            return page.replace(QStringLiteral("href="), QStringLiteral("\r\nhref="), Qt::CaseInsensitive);
+        };
+        const QStringList pieces{"href=", "HREF=", "hReF=", "href", "=", " ", "  ", "\"a.html\"", "x", "\r\n"};
+        QRandomGenerator rng(99);
+        for (int round = 0; round < 3000; ++round) {
+            QString page;
+            const int n = int(rng.bounded(30));
+            for (int i = 0; i < n; ++i)
+                page += rng.bounded(4) ? pieces[int(rng.bounded(pieces.size()))] : RandomText(rng, 3, false);
+            QCOMPARE(NormaliseHrefs(page), plain(page));
+        }
+        QCOMPARE(NormaliseHrefs(QStringLiteral("a HREF=   \"b\"")), QStringLiteral("a \r\nhref=\"b\""));
+        QCOMPARE(NormaliseHrefs(QStringLiteral("no link here")), QStringLiteral("no link here"));
     }
 };
 

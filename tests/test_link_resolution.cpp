@@ -61,6 +61,10 @@ void TestLinkResolution::resolve_data()
     QTest::newRow(".as -> .asp") << "x.as" << H << dir << H + "/dir/x.asp";
     QTest::newRow(".ph -> .php") << "x.ph" << H << dir << H + "/dir/x.php";
     QTest::newRow("end compared ignoring case") << "PAGE.HT" << H << dir << H + "/dir/PAGE.htm";
+    // Case folding makes a long s an "s"; a letter with a mark stays itself.
+    QTest::newRow("end: long s is s") << QString::fromUtf16(u"x.a\u017F") << H << dir << H + "/dir/x.asp";
+    QTest::newRow("end: s with caron is no s") << QString::fromUtf16(u"x.a\u0161") << H << dir
+                                               << H + QString::fromUtf16(u"/dir/x.a\u0161");
     QTest::newRow(".as inside the host stays") << "http://www.x.as.com/a.as" << H << dir
                                                << "www.x.as.com/a.asp";
     QTest::newRow("complete endings untouched") << "page.html" << H << dir << H + "/dir/page.html";

@@ -21,6 +21,8 @@ private slots:
     void knownUrl_data();
     void knownUrl();
     void knownUrlHistoryFull();
+    void siteCompareForm_data();
+    void siteCompareForm();
     void internalLink_data();
     void internalLink();
     void linkingUrl_data();
@@ -28,6 +30,26 @@ private slots:
     void directAndDomainLink_data();
     void directAndDomainLink();
 };
+
+void TestLinkTests::siteCompareForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("already in the form") << "hsite.org/a.html" << "hsite.org/a.html";
+    QTest::newRow("lower-case www. removed") << "www.hsite.org" << "hsite.org";
+    QTest::newRow("www. removed anywhere") << "a.www.b.org" << "a.b.org";
+    QTest::newRow("capitals lowered") << "HSite.ORG/Dir" << "hsite.org/dir";
+    QTest::newRow("capital WWW. kept, then lowered") << "WWW.hsite.org" << "www.hsite.org";
+    QTest::newRow("other letters lowered") << QString::fromUtf16(u"\u00DCber.DE") << QString::fromUtf16(u"\u00FCber.de");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLinkTests::siteCompareForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, form);
+    QCOMPARE(SiteCompareForm(text), form);
+}
 
 void TestLinkTests::knownUrl_data()
 {

@@ -6,6 +6,8 @@
 
 #include <QTcpServer>
 
+#include <unistd.h>
+
 #include "scan/known_pages.h"
 #include "scan/link_tests.h"
 #include "scan/net_endpoint.h"
@@ -221,6 +223,84 @@ private slots:
         QVERIFY(flatFile.open(QIODevice::ReadOnly));
         QCOMPARE(flatFile.readAll(),
                  QByteArray("x href=\"spaced.html\">a</a> y href =\"gap.html\" z href=\t\"tab.html\"\r\n"));
+    }
+
+    // Each page replaces what the page files held, also when it is shorter than the
+    // page before; while the first yield runs, the page file holds one empty line.
+    void pageFilesFollowEachPage()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("files.example"));
+        const QByteArray first = "<p>" + QByteArray(3000, 'x') + "</p>\r\n<a href=\"short.html\">s</a>\r\nend";
+        const QByteArray second = "tiny\r\npage";
+        fixture.setPage(QStringLiteral("files.example"), QStringLiteral("/"), first);
+        fixture.setPage(QStringLiteral("files.example"), QStringLiteral("/short.html"), second);
+        const auto read = [&](const char* name) {
+            QFile file(programFolder.filePath(QString::fromLatin1(name)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+        };
+        QList<QByteArray> duringFirstYield, pageFiles, flatFiles;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Saving to HTML"))
+                QTimer::singleShot(0, &rig.engine, [&] { duringFirstYield << read("html0.txt"); });
+            if (panel == 2 && text == QLatin1String("Getting Links")) {
+                pageFiles << read("html0.txt");
+                flatFiles << read("html20.txt");
+            }
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(duringFirstYield, (QList<QByteArray>{"\r\n", "\r\n"}));
+        QByteArray firstSaved = first;
+        firstSaved.replace("href=", "\r\nhref=");
+        QCOMPARE(pageFiles, (QList<QByteArray>{firstSaved + "\r\n", second + "\r\n"}));
+        QCOMPARE(flatFiles, (QList<QByteArray>{QByteArray(first).replace("\r\n", "") + "\r\n", "tinypage\r\n"}));
+    }
+
+    // A page file that is a link to another file, or one name of a file with several,
+    // is replaced by a file of its own: the other file keeps its text.
+    void pageFilesNeverWriteThroughLinks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("page file, symbolic link") << "html0.txt" << true;
+        QTest::newRow("page file, second name") << "html0.txt" << false;
+        QTest::newRow("flat page file, symbolic link") << "html20.txt" << true;
+        QTest::newRow("flat page file, second name") << "html20.txt" << false;
+    }
+    void pageFilesNeverWriteThroughLinks()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, symbolic);
+        QTemporaryDir elsewhere;
+        const QString kept = elsewhere.filePath(QStringLiteral("kept.txt"));
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a page");
+        }
+        const QString scratch = programFolder.filePath(name);
+        QFile::remove(scratch);
+        if (symbolic)
+            QVERIFY(QFile::link(kept, scratch));
+        else
+            QCOMPARE(::link(QFile::encodeName(kept).constData(), QFile::encodeName(scratch).constData()), 0);
+
+        Rig rig;
+        rig.addSite(QStringLiteral("links.example"));
+        fixture.setPage(QStringLiteral("links.example"), QStringLiteral("/"), "the page");
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+
+        QFile other(kept);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("not a page"));
+        const QFileInfo info(scratch);
+        QVERIFY(!info.isSymLink());
+        QVERIFY(info.isFile());
+        QFile written(scratch);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("the page\r\n"));
     }
 
     void fortyBlanksKeepFour()
@@ -477,6 +557,8 @@ private slots:
                 break;
             default: {
                 QString a = randomText().mid(int(rng.bounded(4)));
+                if (rng.bounded(4) == 0)
+                    a = a.right(int(rng.bounded(1, 6))); // short queries are answered another way
                 if (rng.bounded(3) == 0)
                     a = a.toUpper();
                 QString b = a;

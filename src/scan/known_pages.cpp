@@ -3,64 +3,70 @@
 #include "scan/link_tests.h"
 #include "shell/list_items.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <limits>
+
 // ---------------------------------------------------------------------------
 
 namespace {
 
-// Each text is posted under three kinds of key. Three-character pieces (Key(), the
-// low 48 bits) answer any query of three characters or more. Five-character pieces
-// (hashed, bit 62 set) are far rarer than three-character ones in a site's many
-// similar addresses, so a query of five characters or more has few texts left to
-// compare. The whole text (hashed, bit 63 set) answers a query equal to a stored
-// text at once. The kinds never share a key; hashed keys may collide, which only
-// adds texts to compare.
-constexpr int kLongPiece = 5;
+// Each text is posted under its five-character pieces, which answer any query of five
+// characters or more: every text holding the query holds each of the query's pieces,
+// so only the texts posted under its rarest piece are compared. (Shorter pieces would
+// add nothing: each lies inside a five-character piece of the query, whose texts are
+// never more.) A piece of ASCII characters is its own key; any other piece is hashed
+// (bit 62 set), and a collision only adds texts to compare. Queries under five
+// characters compare every text; addresses are longer. Memory is what limits a big
+// site: a text costs a few bytes per piece and little else.
+constexpr int kPiece = 5;
 
-quint64 LongKey(const QChar* c)
+quint64 PieceKey(const QChar* c)
 {
-    const quint64 hash = qHash(QStringView(c, kLongPiece), size_t(0x2545f491));
-    return (quint64(1) << 62) | (hash & ((quint64(1) << 62) - 1));
+    quint64 key = 0;
+    for (int k = 0; k < kPiece; ++k) {
+        const char16_t u = c[k].unicode();
+        if (u >= 0x80) {
+            const quint64 hash = qHash(QStringView(c, kPiece), size_t(0x2545f491));
+            return (quint64(1) << 62) | (hash & ((quint64(1) << 62) - 1));
+        }
+        key = (key << 7) | u;
+    }
+    return key;
 }
 
-quint64 WholeKey(const QString& folded)
-{
-    return (quint64(1) << 63) | (quint64(qHash(folded, size_t(0x5bd1e995))) & ((quint64(1) << 63) - 1));
-}
-
-qsizetype PieceCount(qsizetype size)
-{
-    return std::max<qsizetype>(0, size - 2) + std::max<qsizetype>(0, size - (kLongPiece - 1));
-}
+qsizetype PieceCount(qsizetype size) { return std::max<qsizetype>(0, size - (kPiece - 1)); }
 
 } // namespace
 
-void SubstringIndex::insert(quint64 id, const QString& text)
+void SubstringIndex::insert(quint32 id, const QString& text)
 {
     if (m_texts.contains(id))
         erase(id);
     const QString folded = text.toCaseFolded();
     m_texts.insert(id, folded);
-    m_postings[WholeKey(folded)].append(id);
-    QSet<quint64> seen;
-    const auto post = [&](quint64 key) {
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        m_postings[key].append(id);
-        ++m_livePostings;
-    };
-    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
-        post(Key(folded.constData() + i));
-    for (qsizetype i = 0; i + kLongPiece <= folded.size(); ++i)
-        post(LongKey(folded.constData() + i));
+    m_exact.insert(folded, id);
+    // A piece that repeats in the text is posted once.
+    QVarLengthArray<quint64, 128> keys;
+    for (qsizetype i = 0; i + kPiece <= folded.size(); ++i)
+        keys.append(PieceKey(folded.constData() + i));
+    std::sort(keys.begin(), keys.end());
+    const auto last = std::unique(keys.begin(), keys.end());
+    for (auto it = keys.begin(); it != last; ++it)
+        m_postings[*it].append(id);
+    m_livePostings += PieceCount(folded.size());
 }
 
-void SubstringIndex::erase(quint64 id)
+void SubstringIndex::erase(quint32 id)
 {
     const auto it = m_texts.find(id);
     if (it == m_texts.end())
         return;
     const qsizetype pieces = PieceCount(it->size());
+    const auto exact = m_exact.find(*it);
+    if (exact != m_exact.end() && *exact == id)
+        m_exact.erase(exact);
     m_texts.erase(it);
     // Postings are dropped lazily: a lookup skips ids that are gone.
     m_livePostings -= pieces;
@@ -72,59 +78,53 @@ void SubstringIndex::erase(quint64 id)
 void SubstringIndex::clear()
 {
     m_texts.clear();
+    m_exact.clear();
     m_postings.clear();
     m_livePostings = m_deadPostings = 0;
 }
 
 void SubstringIndex::compact()
 {
-    const QHash<quint64, QString> texts = m_texts;
+    const QHash<quint32, QString> texts = m_texts;
     clear();
     for (auto it = texts.begin(); it != texts.end(); ++it)
         insert(it.key(), it.value());
 }
 
-bool SubstringIndex::anyContains(const QString& text, const std::function<bool(quint64)>& accept) const
+bool SubstringIndex::anyContains(const QString& text, const std::function<bool(quint32)>& accept) const
 {
     const QString folded = text.toCaseFolded();
-    auto matches = [&](quint64 id) {
+    auto matches = [&](quint32 id) {
         if (accept && !accept(id))
             return false;
         const auto it = m_texts.find(id);
         return it != m_texts.end() && it->contains(folded);
     };
-    // Postings are dropped lazily, so a whole-text posting may name an id that is
-    // gone or holds another text now: `matches` and the comparison sort that out.
-    const auto whole = m_postings.constFind(WholeKey(folded));
-    if (whole != m_postings.cend()) {
-        for (const quint64 id : *whole) {
-            const auto it = m_texts.constFind(id);
-            if (it != m_texts.cend() && *it == folded && (!accept || accept(id)))
-                return true;
-        }
-    }
-    if (folded.size() < 3) {
+    // Most links name a page already known: one lookup answers them.
+    const auto exact = m_exact.constFind(folded);
+    if (exact != m_exact.cend() && (!accept || accept(*exact)))
+        return true;
+    if (folded.size() < kPiece) {
         for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
             if (matches(it.key()))
                 return true;
         return false;
     }
-    const QVector<quint64>* rarest = nullptr;
-    const auto consider = [&](quint64 key) {
-        const auto it = m_postings.find(key);
+    // Pieces are looked up from the end, where addresses differ most (the end itself,
+    // ".html", is common but a few steps back is a page's own name), and no further
+    // once a piece leaves two texts or fewer: more lookups would cost more than they
+    // could save. Any piece's texts hold every answer, so the choice changes no answer.
+    const QVector<quint32>* rarest = nullptr;
+    for (qsizetype i = folded.size() - kPiece; i >= 0; --i) {
+        const auto it = m_postings.find(PieceKey(folded.constData() + i));
         if (it == m_postings.end())
             return false; // a piece no stored text has
         if (!rarest || it->size() < rarest->size())
             rarest = &*it;
-        return true;
-    };
-    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
-        if (!consider(Key(folded.constData() + i)))
-            return false;
-    for (qsizetype i = 0; i + kLongPiece <= folded.size(); ++i)
-        if (!consider(LongKey(folded.constData() + i)))
-            return false;
-    for (const quint64 id : *rarest)
+        if (rarest->size() <= 2)
+            break;
+    }
+    for (const quint32 id : *rarest)
         if (matches(id))
             return true;
     return false;
@@ -154,8 +154,14 @@ KnownPages::KnownPages(const ListItems& List1, const ListItems& List2, QObject* 
 
 void KnownPages::QueueInserted(int first, int last)
 {
+    // Ids restart with every emptied queue; should they ever run out, the queue is
+    // numbered afresh (the new rows are already in it).
+    if (m_nextId > std::numeric_limits<quint32>::max() - quint32(last - first + 1)) {
+        QueueReset();
+        return;
+    }
     for (int row = first; row <= last; ++row) {
-        const quint64 id = m_nextId++;
+        const quint32 id = m_nextId++;
         m_queueIds.insert(row, id);
         m_queueIndex.insert(id, m_queue.text(row + 1));
     }
@@ -173,6 +179,7 @@ void KnownPages::QueueReset()
 {
     m_queueIndex.clear();
     m_queueIds.clear();
+    m_nextId = 1;
     QueueInserted(0, m_queue.count() - 1);
 }
 
@@ -184,7 +191,7 @@ void KnownPages::QueueChanged(int first, int last)
 
 void KnownPages::SetHistory(qint32 index, const QString& page)
 {
-    m_history.insert(quint64(index), page);
+    m_history.insert(quint32(index), page);
 }
 
 bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
@@ -205,7 +212,7 @@ bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
         return true;
     // The history holds every page queued for the site, so a link seen before is
     // found there first; the answer does not depend on the order of the looks.
-    if (m_history.anyContains(link, [lPagesFound](quint64 id) { return id <= quint64(qMax(0, lPagesFound)); }))
+    if (m_history.anyContains(link, [lPagesFound](quint32 id) { return id <= quint32(qMax(0, lPagesFound)); }))
         return true;
     return m_queueIndex.anyContains(link);
 }

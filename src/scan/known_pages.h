@@ -13,25 +13,22 @@
 class ListItems;
 
 // Which stored texts contain a given text, ignoring case. Texts are found through
-// their three-character pieces; only the entries holding the query's rarest piece
-// are compared in full.
+// their five-character pieces; only the entries holding the query's rarest piece are
+// compared in full.
 class SubstringIndex {
 public:
-    void insert(quint64 id, const QString& text);
-    void erase(quint64 id);
+    void insert(quint32 id, const QString& text);
+    void erase(quint32 id);
     void clear();
-    bool anyContains(const QString& text, const std::function<bool(quint64)>& accept = {}) const;
+    bool anyContains(const QString& text, const std::function<bool(quint32)>& accept = {}) const;
     int size() const { return int(m_texts.size()); }
 
 private:
-    static quint64 Key(const QChar* c)
-    {
-        return (quint64(c[0].unicode()) << 32) | (quint64(c[1].unicode()) << 16) | c[2].unicode();
-    }
     void compact();
 
-    QHash<quint64, QString> m_texts; // case-folded
-    QHash<quint64, QVector<quint64>> m_postings;
+    QHash<quint32, QString> m_texts; // case-folded
+    QHash<QString, quint32> m_exact; // a text to one of the ids that hold it
+    QHash<quint64, QVector<quint32>> m_postings;
     qint64 m_livePostings = 0;
     qint64 m_deadPostings = 0;
 };
@@ -58,7 +55,7 @@ private:
     QSet<QString> m_siteForms;
     bool m_sitesDirty = true;
     SubstringIndex m_queueIndex;
-    QVector<quint64> m_queueIds; // id of each queue row, in row order
-    quint64 m_nextId = 1;
+    QVector<quint32> m_queueIds; // id of each queue row, in row order
+    quint32 m_nextId = 1;
     SubstringIndex m_history;    // id = history index
 };

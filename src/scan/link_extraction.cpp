@@ -1,8 +1,14 @@
 #include "scan/link_extraction.h"
 
+#include "scan/fold_search.h"
 #include "shell/text_utils.h"
 
 #include <algorithm>
+#include <QVarLengthArray>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,11 +31,30 @@ qsizetype FindHref(QStringView text, qsizetype from)
     return -1;
 }
 
+// Working text of one line: on the stack for all but very long values.
+using Buffer = QVarLengthArray<char16_t, 256>;
+
+QStringView View(const Buffer& buffer) { return QStringView(buffer.data(), buffer.size()); }
+
+// QString::replace(what, with, Qt::CaseInsensitive) of `text`, written into `out`.
+void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buffer& out)
+{
+    out.clear();
+    qsizetype done = 0;
+    for (qsizetype at = FoldSearch::IndexOfNoCase(text, what); at >= 0;
+         at = FoldSearch::IndexOfNoCase(text, what, done)) {
+        out.append(text.utf16() + done, at - done);
+        out.append(with.utf16(), with.size());
+        done = at + what.size();
+    }
+    out.append(text.utf16() + done, text.size() - done);
+}
+
 } // namespace
 
-QString ExtractHrefLink(const QString& line)
+QString ExtractHrefLink(QStringView line)
 {
-    const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+    const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
     if (at < 0)
         return {};
     // Only the text up to the first ">" can hold the value's end: the quote removals
@@ -38,9 +63,11 @@ QString ExtractHrefLink(const QString& line)
     // which the search for the end skips. A long line is not copied and searched
     // to its end for nothing.
     const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
-    QString working = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
-    working = ReplaceNoCase(working, QStringLiteral("href=\""), QStringLiteral("href="));
-    working = ReplaceNoCase(working, QStringLiteral("href='"), QStringLiteral("href="));
+    const QStringView from = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
+    Buffer first, second;
+    ReplaceInto(from, QLatin1StringView("href=\""), u"href=", first);
+    ReplaceInto(View(first), QLatin1StringView("href='"), u"href=", second);
+    const QStringView working = View(second);
 
     // The value ends at the first quote or ">" among all but the last character;
     // without one, the last two characters go (the ending repairs of resolution
@@ -53,9 +80,13 @@ QString ExtractHrefLink(const QString& line)
             break;
         }
     }
-    QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
-
-    link = TrimBlanks(ReplaceNoCase(link, QStringLiteral("href="), {}));
+    ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
+                QLatin1StringView("href="), {}, first);
+    QStringView link = View(first);
+    while (!link.isEmpty() && link.front() == QLatin1Char(' '))
+        link = link.mid(1);
+    while (!link.isEmpty() && link.back() == QLatin1Char(' '))
+        link.chop(1);
     const qsizetype blank = link.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         link.truncate(blank);
@@ -63,12 +94,18 @@ QString ExtractHrefLink(const QString& line)
     if (link.size() < 6)
         return {};
     for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
-        if (ContainsNoCase(link, QLatin1String(word)))
+        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(word)))
             return {};
-    for (const char* ending : kSkippedEndings)
-        if (link.endsWith(QLatin1String(ending), Qt::CaseSensitive))
-            return {};
-    return link;
+    // Each ending holds one ".", at its start: a link can end in one only from its
+    // last ".", so that tail is compared once with each.
+    const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QStringView tail = link.mid(dot);
+        for (const char* ending : kSkippedEndings)
+            if (tail == QLatin1StringView(ending))
+                return {};
+    }
+    return link.toString();
 }
 
 QString NormaliseHrefs(QString page)
@@ -147,4 +184,44 @@ bool PageLineReader::next(QStringView& line)
     if (m_pos < m_page.size() && m_page[m_pos] == QLatin1Char('\n'))
         ++m_pos;
     return true;
+}
+
+QList<QStringView> PageLineViews(QStringView page)
+{
+    QList<QStringView> lines;
+    PageLineReader reader(page);
+    for (QStringView line; reader.next(line);)
+        lines.append(line);
+    return lines;
+}
+
+QString WithoutLineBreaks(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    const char16_t* in = text.utf16();
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    qsizetype kept = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time; a block with a line break in it goes one by one.
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kept), v);
+            kept += 8;
+            continue;
+        }
+        for (qsizetype k = i; k < i + 8; ++k)
+            if (in[k] != u'\r' && in[k] != u'\n')
+                to[kept++] = in[k];
+    }
+#endif
+    for (; i < n; ++i)
+        if (in[i] != u'\r' && in[i] != u'\n')
+            to[kept++] = in[i];
+    out.truncate(kept);
+    return out;
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-QString ExtractHrefLink(const QString& line);
+QString ExtractHrefLink(QStringView line);
 
 // The page as page saving leaves it for reading: blanks after "href=" removed (eight
 // passes, from eight blanks down to one), then a line break put before every "href=",
@@ -29,3 +29,9 @@ private:
     QStringView m_page;
     qsizetype m_pos = 0;
 };
+// The text with every CR and every LF removed.
+QString WithoutLineBreaks(QStringView text);
+
+// The lines PageLines gives for the page followed by CR LF (as the page file holds
+// it), as views into `page`.
+QList<QStringView> PageLineViews(QStringView page);

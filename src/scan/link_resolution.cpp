@@ -1,6 +1,9 @@
 #include "scan/link_resolution.h"
 
+#include "scan/fold_search.h"
 #include "shell/text_utils.h"
+
+#include <cstring>
 
 namespace {
 
@@ -10,9 +13,17 @@ const QString kHttps = QStringLiteral("https://");
 // Texts that mark a link as naming its own host.
 const char* const kHostMarks[] = {"ww2.", ".com", "www.", ".net", ".edu", ".gov"};
 
+// text.endsWith(end, Qt::CaseInsensitive) for an ASCII `end`.
 bool EndsNoCase(const QString& text, const char* end)
 {
-    return text.endsWith(QLatin1String(end), Qt::CaseInsensitive);
+    const qsizetype n = qsizetype(std::strlen(end));
+    if (text.size() < n)
+        return false;
+    const QChar* tail = text.constData() + text.size() - n;
+    for (qsizetype k = 0; k < n; ++k)
+        if (FoldSearch::FoldAscii(tail[k].unicode()) != FoldSearch::FoldAscii(uchar(end[k])))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -20,7 +31,7 @@ bool EndsNoCase(const QString& text, const char* end)
 bool HasHostMark(const QString& link)
 {
     for (const char* mark : kHostMarks) {
-        if (ContainsNoCase(link, QLatin1String(mark)))
+        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(mark)))
             return true;
     }
     return false;
@@ -29,14 +40,14 @@ bool HasHostMark(const QString& link)
 bool StripLinkSchemes(QString& link)
 {
     bool absolute = false;
-    if (ContainsNoCase(link, kHttp)) {
-        link = ReplaceNoCase(link, kHttp, QString());
+    if (FoldSearch::ContainsNoCase(link, kHttp)) {
+        link = FoldSearch::ReplaceNoCase(link, QStringView(kHttp), {});
         absolute = true;
     }
     // A secure link names its host just as a plain one does; the scan then reads it
     // over plain HTTP.
-    if (ContainsNoCase(link, kHttps)) {
-        link = ReplaceNoCase(link, kHttps, QString());
+    if (FoldSearch::ContainsNoCase(link, kHttps)) {
+        link = FoldSearch::ReplaceNoCase(link, QStringView(kHttps), {});
         absolute = true;
     }
     return absolute;
@@ -54,7 +65,8 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
 
     if (link.startsWith(QLatin1Char('/'))) {
         link = strHost + link;
-        link.replace(QLatin1String("//"), QLatin1String("/"));
+        if (link.contains(QLatin1String("//")))
+            link.replace(QLatin1String("//"), QLatin1String("/"));
     } else if (link.startsWith(QLatin1String(".."))) {
         // backDir stops at the host, so no number of "../" climbs above it.
         QString base = strCurDir;
@@ -77,8 +89,9 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
     if (!link.contains(QLatin1Char('/')))
         link += QLatin1Char('/');
 
-    // Four passes collapse runs of up to 16 slashes.
-    for (int pass = 0; pass < 4; ++pass)
+    // Four passes collapse runs of up to 16 slashes; once none is left, the rest
+    // change nothing.
+    for (int pass = 0; pass < 4 && link.contains(QLatin1String("//")); ++pass)
         link.replace(QLatin1String("//"), QLatin1String("/"));
 
     if (link.size() < 7)

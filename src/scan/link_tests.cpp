@@ -1,5 +1,6 @@
 #include "scan/link_tests.h"
 
+#include "scan/fold_search.h"
 #include "shell/list_items.h"
 #include "shell/text_utils.h"
 
@@ -15,7 +16,7 @@ QString RemoveAllNoCase(QString text, std::initializer_list<const char*> pieces)
     for (const char* piece : pieces) {
         if (!colon && std::strchr(piece, ':'))
             continue;
-        text = ReplaceNoCase(text, QLatin1String(piece), QString());
+        text = FoldSearch::ReplaceNoCase(text, QLatin1StringView(piece), {});
     }
     return text;
 }
@@ -41,6 +42,17 @@ QString KnownUrlForm(const QString& link)
 
 QString SiteCompareForm(const QString& text)
 {
+    // Most addresses are already in the form (lower-case ASCII, no "www."): no copy.
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && !text.contains(QLatin1String("www.")))
+        return text;
     return QString(text).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
 }
 
@@ -74,7 +86,7 @@ bool IsKnownUrl(QString& link, const ListItems& List1, const ListItems& List2,
 
 bool IsInternalLink(const QString& link, const ListItems& List1, const QString& strCurDir)
 {
-    return List1.count() >= 1 && ContainsNoCase(link, strCurDir);
+    return List1.count() >= 1 && FoldSearch::ContainsNoCase(link, strCurDir);
 }
 
 void NormaliseLinkingUrl(QString& address)
@@ -91,7 +103,7 @@ bool IsLinkingUrl(QString& address, const QStringList& siteRowUrls)
 bool AnyRowContains(const QStringList& siteRowUrls, const QString& address)
 {
     for (const QString& url : siteRowUrls) {
-        if (ContainsNoCase(url, address))
+        if (FoldSearch::ContainsNoCase(url, address))
             return true;
     }
     return false;
@@ -99,12 +111,19 @@ bool AnyRowContains(const QStringList& siteRowUrls, const QString& address)
 
 bool IsDirectLink(const QString& link, const QString& txtDomain)
 {
-    return !txtDomain.isEmpty() && ContainsNoCase(link, txtDomain);
+    return !txtDomain.isEmpty() && FoldSearch::ContainsNoCase(link, txtDomain);
 }
 
 bool IsDomainLink(QString& link, const QString& txtDomain)
 {
-    const QString domainHost = HostOf(txtDomain);
+    // Asked for every link with the same domain text: its host is kept for the next.
+    thread_local QString lastDomain;
+    thread_local QString lastDomainHost;
+    if (txtDomain != lastDomain || txtDomain.isNull() != lastDomain.isNull()) {
+        lastDomain = txtDomain;
+        lastDomainHost = HostOf(txtDomain);
+    }
+    const QString domainHost = lastDomainHost;
     link = HostOf(link);
     return !domainHost.isEmpty() && link == domainHost;
 }

@@ -5,6 +5,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "scan/fold_search.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "scan/link_tests.h"
@@ -17,32 +24,61 @@
 
 namespace {
 
-void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 constexpr qint64 kLineSliceMs = 10;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
-// Writes a scratch page file: the page's bytes and a line break. The scan goes on
-// whether or not it could.
-void WriteScratch(const QString& name, QByteArrayView bytes)
+// Writes a scratch page file: the text in the single-byte code page, then CR LF.
+// The scan goes on whether or not it could.
+//
+// The file is written over in place rather than deleted and created again: the
+// scan writes four times a page, and creating and deleting files costs the file
+// system far more than writing into one. A plain truncation is no way out either:
+// truncating a file to nothing makes ext4 write it out at close. Only a regular
+// file with one name is written over; anything else (a link, a file under more
+// names) is deleted first, as before, so nothing outside the folder changes.
+void WriteScratch(const QString& name, QStringView text)
 {
-    const QString path = AppPath() + QLatin1Char('/') + name;
-    if (FileExists(path))
-        QFile::remove(path);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(bytes.data(), bytes.size());
-        file.write("\r\n", 2);
+    const QByteArray path = QFile::encodeName(AppPath() + QLatin1Char('/') + name);
+    thread_local QByteArray bytes;
+    bytes.resize(text.size() + 2);
+    EncodeAnsiTo(text, bytes.data());
+    bytes[text.size()] = '\r';
+    bytes[text.size() + 1] = '\n';
+    const size_t size = size_t(bytes.size());
+
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        ::close(fd);
+        fd = -1;
     }
+    if (fd < 0) {
+        ::unlink(path.constData());
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return;
+        st.st_size = 0;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (st.st_size > off_t(done))
+        (void)::ftruncate(fd, off_t(done));
+    ::close(fd);
 }
 
-
-bool IsRedirectMarker(const QString& line)
+bool IsRedirectMarker(QStringView line)
 {
     for (const char* marker : kRedirectMarkers)
-        if (ContainsNoCase(line, QLatin1String(marker)))
+        if (FoldSearch::ContainsNoCase(line, QLatin1StringView(marker)))
             return true;
     return false;
 }
@@ -72,15 +108,14 @@ void ScanEngine::SavePage(QString& page, int index)
     const quint64 serial = siteSerial;
 
     const QString domain = host.txtDomainText();
-    if (!domain.isEmpty() && ContainsNoCase(page, domain)) {
+    if (!domain.isEmpty() && FoldSearch::ContainsNoCase(page, domain)) {
         bRedirect = true;
         strNote = QStringLiteral("Possible Redirected URL");
         strRedirectPage = strCurUrl;
     }
-    if (ContainsNoCase(page, QStringLiteral("You are seeing this text because")))
+    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("You are seeing this text because")))
         strNote = QStringLiteral("Source Protected");
-    // "<?" has no other case, so a page without it is not searched letter by letter.
-    if (page.contains(QLatin1String("<?")) && ContainsNoCase(page, QStringLiteral("<?php")))
+    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("<?php")))
         strNote = QStringLiteral("Server Script Error");
 
     page = NormaliseHrefs(page);
@@ -90,29 +125,25 @@ void ScanEngine::SavePage(QString& page, int index)
     const QString flatFile = QStringLiteral("html2%1.txt").arg(index);
 
     WriteScratch(pageFile, {});
-    Yield();
+    YieldToEvents();
     if (Abandoned(serial))
         return;
-    // Encoded once for both files: a page near the size bound is big, and every copy
-    // of it holds up the window.
-    QByteArray bytes = EncodeAnsi(page);
-    WriteScratch(pageFile, bytes);
-    Yield();
+    WriteScratch(pageFile, page);
+    YieldToEvents();
     if (Abandoned(serial))
         return;
     WriteScratch(flatFile, {});
-    Yield();
+    YieldToEvents();
     if (Abandoned(serial))
         return;
 
-    // Without any line break: every CR LF, then every CR, then every LF removed. A
-    // line break is one byte in the code page, so the bytes can go without them.
-    bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
-    WriteScratch(flatFile, bytes);
-    bytes.clear();
-
     // Links are read from the page in memory; the files are scratch copies only.
-    GetLinks(page, index);
+    // Removing every CR LF, then every CR, then every LF removes every CR and LF.
+    const QString lines = page;
+    page = WithoutLineBreaks(lines);
+    WriteScratch(flatFile, page);
+
+    GetLinks(lines, index);
 }
 
 void ScanEngine::GetLinks(const QString& pageText, int index)
@@ -122,32 +153,29 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     const quint64 serial = siteSerial;
 
     host.SetStatusText(2, QStringLiteral("Getting Links"));
-    Yield();
+    YieldToEvents();
 
+    const QList<QStringView> lines = PageLineViews(pageText);
     // No marker spans a line break, so a page without one has no line with one: one
     // search of the page instead of four of every line.
     bool pageHasMarker = false;
     for (const char* marker : kRedirectMarkers)
-        pageHasMarker = pageHasMarker || ContainsNoCase(pageText, QLatin1String(marker));
+        pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
     bool abandoned = Abandoned(serial);
-    // Lines are taken one at a time: splitting a page of millions of lines at once
-    // would hold up the window for seconds.
-    PageLineReader reader(pageText);
-    QStringView next;
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.
     QElapsedTimer slice;
     slice.start();
-    while (!abandoned && reader.next(next)) {
+    for (qsizetype i = 0; i < lines.size() && !abandoned; ++i) {
         if (slice.elapsed() >= kLineSliceMs) {
-            Yield();
+            YieldToEvents();
             slice.restart();
             if ((abandoned = Abandoned(serial)))
                 break;
         }
-        const QString line = next.toString();
+        const QStringView line = lines[i];
         if (!bEmulate && pageHasMarker && IsRedirectMarker(line)) {
-            FollowRedirect(line, reader, serial);
+            FollowRedirect(lines, i, serial);
             return;
         }
         abandoned = !LinkFromLine(line, serial);
@@ -163,17 +191,13 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
         FetchNextPage(index);
 }
 
-void ScanEngine::FollowRedirect(const QString& markerLine, PageLineReader rest, quint64 serial)
+void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype markerLine, quint64 serial)
 {
     QString target;
-    QString line = markerLine;
-    for (QStringView next;; line = next.toString()) {
-        if (!ContainsNoCase(line, QStringLiteral("href="))) {
-            if (!rest.next(next))
-                break;
+    for (qsizetype i = markerLine; i < lines.size(); ++i) {
+        if (!FoldSearch::ContainsNoCase(lines[i], QLatin1StringView("href=")))
             continue;
-        }
-        target = CutBefore(line, QLatin1Char(' '));
+        target = CutBefore(lines[i].toString(), QLatin1Char(' '));
         target = CutBefore(target, QLatin1Char('<'));
         target = CutBefore(target, QLatin1Char('>'));
         for (const char* gone : {"href=", ">here</a></body", "\"", "'", " "})
@@ -193,7 +217,7 @@ void ScanEngine::FollowRedirect(const QString& markerLine, PageLineReader rest, 
     SavePage(fetched, 0);
 }
 
-bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
+bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
 {
     QString link = ExtractHrefLink(line);
     if (link.isEmpty())
@@ -238,6 +262,6 @@ bool ScanEngine::LinkFromLine(const QString& line, quint64 serial)
     stats.CountStat(ScanStatistics::LinkFound);
     lPagesFound = SaturatingAdd(lPagesFound, 1);
     host.SetStatusText(3, QStringLiteral("Found %1 links").arg(lFoundCount));
-    Yield();
+    YieldToEvents();
     return !Abandoned(serial);
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 const char* const kSoundNext = "/sounds/nextsearch.wav";
 const char* const kSoundFinished = "/sounds/finished.wav";
 
@@ -293,7 +291,7 @@ void ScanEngine::ConnectPage(int index)
     iPageSecs = 0;
     host.SetStatusText(1, QStringLiteral("Downloading: ") + strHost + strPath);
 
-    Yield();
+    YieldToEvents();
     // A Stop, or a watchdog that began another page, may have run in the yield.
     if (!bScanning || mine != pageSerial)
         return;
@@ -311,7 +309,7 @@ void ScanEngine::wscVersion_Connect()
 {
     stats.CountStat(ScanStatistics::PageScanned);
     const quint64 mine = pageSerial;
-    Yield();
+    YieldToEvents();
     if (mine != pageSerial || wscVersion.state() != QAbstractSocket::ConnectedState)
         return; // the socket was closed or reused meanwhile: the send would fail
     host.SetProgress(0);
@@ -321,6 +319,9 @@ void ScanEngine::wscVersion_Connect()
                                "Accept: */*\r\n"
                                "\r\n";
     wscVersion.write(request);
+    // Out now rather than at the socket's next turn of the event loop: one turn less
+    // per page, and the server starts on the page sooner.
+    wscVersion.flush();
 }
 
 void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
@@ -340,7 +341,7 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
         const double share = std::fabs(double(lBytesRecv) / double(lContentLength) * 100.0);
         if (share <= 100.0)
             host.SetProgress(int(share));
-        Yield();
+        YieldToEvents();
     }
     if (bHeaderDone)
         return;
@@ -420,6 +421,21 @@ void ScanEngine::timTimeout2_Timer(int index)
 
 // ---------------------------------------------------------------------------
 // Helpers
+
+void ScanEngine::YieldToEvents()
+{
+    // Posted events (queued calls, Stop and Next among them) run at every yield. A full
+    // turn of the event loop, which polls every source (sockets, timers, the window
+    // system) with a system call, is taken at most every kFullYieldMs: the engine yields
+    // several times a page, far more often than anything needs, and between pages it
+    // waits in the event loop anyway.
+    if (!sinceFullYield.isValid() || sinceFullYield.elapsed() >= kFullYieldMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sinceFullYield.start();
+    } else {
+        QCoreApplication::sendPostedEvents();
+    }
+}
 
 void ScanEngine::CloseSocket()
 {

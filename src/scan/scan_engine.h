@@ -3,6 +3,7 @@
 // page over a TCP socket, and the two watchdogs that end a stalled page.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -133,6 +134,8 @@ public:
     ScanStatistics& stats;
 
 private:
+    // Lets other events run (see the definition for how much).
+    void YieldToEvents();
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
     void wscVersion_Close();
@@ -142,9 +145,8 @@ private:
     void ReadTimeoutSetting();
     qint32 LinksExpectedOf(int row) const;
     void PlayNextSound();
-    // Follows a redirect page: the target is looked for from the marker line on.
-    void FollowRedirect(const QString& markerLine, PageLineReader rest, quint64 serial);
-    bool LinkFromLine(const QString& line, quint64 serial); // false: the page was abandoned
+    void FollowRedirect(const QList<QStringView>& lines, qsizetype markerLine, quint64 serial);
+    bool LinkFromLine(QStringView line, quint64 serial); // false: the page was abandoned
     void AddResultRow(const QString& status, const QString& no, const QString& url, int icon, int color);
     void SiteRowsRemoved(int first, int last);
 
@@ -153,6 +155,8 @@ private:
     QTcpSocket wscVersion;
     QTimer timTimeout;
     QTimer timTimeout2;
+    static constexpr qint64 kFullYieldMs = 5;
+    QElapsedTimer sinceFullYield;
     bool closingSocket = false;
     quint64 pageSerial = 0;
 };

@@ -13,6 +13,10 @@
 QString DecodeAnsi(QByteArrayView bytes);
 // The reverse; a character the code page cannot hold becomes "?".
 QByteArray EncodeAnsi(const QString& text);
+// The same into `out`, which has room for text.size() bytes.
+void EncodeAnsiTo(QStringView text, char* out);
+// One character of that code page: its byte, or "?".
+uchar AnsiCode(QChar c);
 
 // Fetches one address and returns its body as text (Windows-1252). When the address
 // has no scheme the caller's variable gets "http://" in front first and keeps it. The HTTP status is not looked at: an error page's body comes back
