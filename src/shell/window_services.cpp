@@ -87,7 +87,8 @@ bool WaitWhile(const std::function<bool()>& busy, QObject* watched, int limitMs,
     });
     if (watched)
         QObject::connect(watched, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     poll.start(pollMs);
     loop.exec();
     return !gone() && !busy();
