@@ -228,7 +228,7 @@ void frmAbout::RunAnimation()
         return;
     if (!QFile::remove(page))
         return;
-    if (!WaitWhile(busy, browser, limit))
+    if (!WaitWhile(busy, browser, limit) || !browser)
         return;
     browser->Navigate(target);
 }
