@@ -435,12 +435,7 @@ RunResult RunEngine(SiteServer& server, const Site& site, const QString& scratch
 
     BenchHost host;
     ListItems List1, List2, List3, lstErr;
-    for (const char* c : {"Website", "#", "HTML Link", "HTML Name", "Description"})
-        List1.addColumn(QString::fromLatin1(c));
-    for (const char* c : {"Site", "Status", "No.", "URL"})
-        List3.addColumn(QString::fromLatin1(c));
-    for (const char* c : {"Error", "URL"})
-        lstErr.addColumn(QString::fromLatin1(c));
+    AddScanListColumns(List1, List3, lstErr);
     const int row = List1.add(QString::fromLatin1(kSiteHost));
     List1.setSubItem(row, 1, QStringLiteral("1"));
     ScanStatistics stats;

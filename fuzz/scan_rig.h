@@ -42,11 +42,6 @@ struct ScanRig {
 
     ScanRig()
     {
-        for (const char* c : {"Website", "#", "HTML Link", "HTML Name", "Description"})
-            List1.addColumn(QString::fromLatin1(c));
-        for (const char* c : {"Site", "Status", "No.", "URL"})
-            List3.addColumn(QString::fromLatin1(c));
-        for (const char* c : {"Error", "URL"})
-            lstErr.addColumn(QString::fromLatin1(c));
+        AddScanListColumns(List1, List3, lstErr);
     }
 };

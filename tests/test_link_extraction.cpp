@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "scan/fold_search.h"
+#include "shell/fold_search.h"
 #include "scan/link_extraction.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "scan/link_extraction.h"
 
-#include "scan/fold_search.h"
+#include "shell/fold_search.h"
 #include "shell/text_utils.h"
 
 #include <algorithm>

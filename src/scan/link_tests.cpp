@@ -1,6 +1,6 @@
 #include "scan/link_tests.h"
 
-#include "scan/fold_search.h"
+#include "shell/fold_search.h"
 #include "shell/list_items.h"
 #include "shell/text_utils.h"
 

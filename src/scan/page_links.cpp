@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-#include "scan/fold_search.h"
+#include "shell/fold_search.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "scan/link_tests.h"

@@ -571,3 +571,13 @@ HttpResponseParts SplitHttpResponse(QByteArrayView response)
         return {DecodeAnsi(response), QString()};
     return {DecodeAnsi(response.first(p + 4)), DecodeAnsi(response.sliced(p + 4))};
 }
+
+void AddScanListColumns(ListItems& siteList, ListItems& resultList, ListItems& errorList)
+{
+    for (const char* caption : {"Website", "#", "HTML Link", "HTML Name", "Description"})
+        siteList.addColumn(QString::fromLatin1(caption));
+    for (const char* caption : {"Site", "Status", "No.", "URL"})
+        resultList.addColumn(QString::fromLatin1(caption));
+    for (const char* caption : {"Error", "URL"})
+        errorList.addColumn(QString::fromLatin1(caption));
+}

@@ -188,6 +188,10 @@ struct HttpResponseParts {
 };
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
 
+// The headers of the site list, the result list and the error list, in the column
+// order the engine, the report and the project file read them.
+void AddScanListColumns(ListItems& siteList, ListItems& resultList, ListItems& errorList);
+
 // Result row colours (0xBBGGRR) and icons
 constexpr int kColorBlue = 16711680;
 constexpr int kColorRed = 255;

@@ -531,12 +531,7 @@ void Form1::LoadSettings()
     }
     stats.lHistLinksFound = StoredCounter(QStringLiteral("lHistEmailFound"));
     stats.lHistPagesScanned = StoredCounter(QStringLiteral("lHistWebScanned"));
-    for (const char* caption : {"Website", "#", "HTML Link", "HTML Name", "Description"})
-        list1.addColumn(QString::fromLatin1(caption));
-    for (const char* caption : {"Error", "URL"})
-        listErr.addColumn(QString::fromLatin1(caption));
-    for (const char* caption : {"Site", "Status", "No.", "URL"})
-        list3.addColumn(QString::fromLatin1(caption));
+    AddScanListColumns(list1, list3, listErr);
 }
 
 void Form1::SaveCheckBox(QCheckBox* box)

@@ -1,19 +1,17 @@
 #include "text_utils.h"
 
+#include "shell/fold_search.h"
+
 #include <cmath>
 
 QString ReplaceNoCase(const QString& text, const QString& what, const QString& with)
 {
-    if (what.isEmpty())
-        return text;
-    QString out = text;
-    out.replace(what, with, Qt::CaseInsensitive);
-    return out;
+    return FoldSearch::ReplaceNoCase(text, QStringView(what), with);
 }
 
 bool ContainsNoCase(const QString& text, const QString& what)
 {
-    return text.contains(what, Qt::CaseInsensitive);
+    return FoldSearch::ContainsNoCase(text, what);
 }
 
 static std::optional<double> ParseNumber(const QString& text)

@@ -68,12 +68,7 @@ struct Rig {
 
     Rig()
     {
-        for (const char* c : {"Website", "#", "HTML Link", "HTML Name", "Description"})
-            List1.addColumn(QString::fromLatin1(c));
-        for (const char* c : {"Site", "Status", "No.", "URL"})
-            List3.addColumn(QString::fromLatin1(c));
-        for (const char* c : {"Error", "URL"})
-            lstErr.addColumn(QString::fromLatin1(c));
+        AddScanListColumns(List1, List3, lstErr);
     }
     int addSite(const QString& site, const QString& number = QStringLiteral("1"))
     {
