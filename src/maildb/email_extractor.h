@@ -1,6 +1,6 @@
 #pragma once
 // The e-mail extractor: a per-page step of the scan (ScanEngine::GetEmails, defined in
-// email_extractor.cpp) that looks for addresses in the flat copy of a saved page,
+// scan/engine_emails.cpp) that looks for addresses in the flat copy of a saved page,
 // plus the address test it uses.
 
 #include <QString>
