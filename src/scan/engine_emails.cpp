@@ -1,13 +1,11 @@
-// The e-mail extractor: reads the flat copy of a saved page, counts and stores each
+// The scan's e-mail step: reads the flat copy of a saved page, counts and stores each
 // valid address that the e-mail database does not hold yet, records the site of its
 // domain, and moves the scan on to the next page as the link step does.
 
-#include "maildb/email_extractor.h"
-
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 
+#include "maildb/email_extractor.h"
 #include "maildb/mod_database.h"
 #include "scan/scan_engine.h"
 #include "scan/web_fetch.h"
@@ -45,29 +43,7 @@ QString WithoutChars(QString text, const QString& chars)
     return text;
 }
 
-const QRegularExpression& AddressPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("[a-zA-Z0-9-_.]+@[a-zA-Z0-9-_.]+\\.[a-zA-Z0-9]+"));
-    return pattern;
-}
-
 } // namespace
-
-bool IsValidEmail(const QString& text)
-{
-    int matches = 0;
-    QRegularExpressionMatchIterator it = AddressPattern().globalMatch(text);
-    while (it.hasNext() && matches < 2) {
-        it.next();
-        ++matches;
-    }
-    return matches == 1;
-}
-
-QString EchoEmail(const QString& text)
-{
-    return text;
-}
 
 void ScanEngine::GetEmails(int index)
 {
@@ -133,9 +109,7 @@ void ScanEngine::GetEmails(int index)
         // From here on the address is the text the pattern matched: characters left
         // around it by the scans (a "&", a closing full stop) belong to neither the
         // lookup, the stored row nor the site.
-        QString address;
-        if (IsValidEmail(candidate))
-            address = AddressPattern().match(candidate).captured(0);
+        QString address = ValidEmailIn(candidate);
         if (!address.isEmpty() && !EmailExists(address)) {
             // Stored at once, so that the same address later on this page or on
             // another one is known and does not count again.
