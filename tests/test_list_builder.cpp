@@ -250,13 +250,13 @@ private slots:
         const auto google = [](QList<int> starts) {
             QStringList out;
             for (int s : starts)
-                out << GooglePage(s, "t");
+                out << GooglePage(s, "cats+%26+dogs");
             return out;
         };
         const auto yahoo = [](QList<int> bs) {
             QStringList out;
             for (int b : bs)
-                out << YahooPage(b, "t");
+                out << YahooPage(b, "cats+%26+dogs");
             return out;
         };
         const int begin = int(ListBuilderStep::BeginSite), next = int(ListBuilderStep::TryNextSearch),
@@ -282,7 +282,7 @@ private slots:
         QFETCH(QStringList, addresses);
         QFETCH(int, end);
         RunRig rig;
-        rig.run.Start({QStringLiteral("t"), engineText, 0});
+        rig.run.Start({QStringLiteral("cats & dogs"), engineText, 0});
         QStringList asked;
         int total = 0;
         ListBuilderStep step = ListBuilderStep::NextPage;
