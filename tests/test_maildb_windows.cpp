@@ -12,8 +12,6 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <memory>
 
 #include "fixtures/http_server.h"
@@ -27,69 +25,16 @@
 #include "shell/services.h"
 #include "shell/settings_store.h"
 #include "shell/web_browser.h"
+#include "support/email_db.h"
+#include "support/result_pages.h"
+#include "support/scan_rig.h"
 
 namespace {
-
-// Runs statements on the test database through a connection of its own.
-QStringList Sql(const QString& statement, const QVariantList& values = {})
-{
-    static int serial = 0;
-    const QString name = QStringLiteral("test_maildb_%1").arg(++serial);
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(EmailDatabasePath());
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(statement);
-            for (const QVariant& v : values)
-                query.addBindValue(v);
-            if (query.exec())
-                while (query.next())
-                    rows << query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
-void MakeDatabase(const QStringList& emails, const QStringList& websites = {})
-{
-    QFile::remove(EmailDatabasePath());
-    Sql(QStringLiteral("CREATE TABLE emails (email TEXT)"));
-    Sql(QStringLiteral("CREATE TABLE websites (website TEXT, Date DATETIME)"));
-    for (const QString& e : emails)
-        Sql(QStringLiteral("INSERT INTO emails (email) VALUES (?)"), {e});
-    for (const QString& w : websites)
-        Sql(QStringLiteral("INSERT INTO websites (website) VALUES (?)"), {w});
-}
-
-QStringList Emails() { return Sql(QStringLiteral("SELECT email FROM emails")); }
-QStringList Websites() { return Sql(QStringLiteral("SELECT website FROM websites")); }
 
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// A result page whose body links to the given hosts, one anchor per line.
-QByteArray ResultPage(const QStringList& hosts, const QString& extra = {})
-{
-    QString html = QStringLiteral("<html><body>\n");
-    for (const QString& h : hosts)
-        html += QStringLiteral("<a href=\"http://%1/page.html\">%1</a><br>\n").arg(h);
-    html += extra + QStringLiteral("</body></html>");
-    return html.toUtf8();
-}
-
-QStringList Hosts(const QString& stem, int count)
-{
-    QStringList hosts;
-    for (int i = 1; i <= count; ++i)
-        hosts << QStringLiteral("www.%1%2.com").arg(stem).arg(i);
-    return hosts;
 }
 
 struct Message {
@@ -119,18 +64,6 @@ class TestMaildbWindows : public QObject {
     QString chosenFile;
     QList<FileDialogRequest> dialogs;
 
-    static QString GooglePage(int start, const QString& terms)
-    {
-        return QStringLiteral("http://www.google.com/search?num=100&hl=en&lr=&ie=UTF-8&oe=UTF-8&safe=off&filter=0"
-                              "&start=%1&sa=N&q=%2")
-            .arg(start)
-            .arg(terms);
-    }
-    static QString YahooPage(int b, const QString& terms)
-    {
-        return QStringLiteral("http://search.yahoo.com/search/dir?h=s&xargs=0&p=%1&b=%2").arg(terms).arg(b);
-    }
-
     // Serves the pages of one search: the proxied browser asks for full addresses.
     void serve(const QString& host, const QList<QPair<QString, QByteArray>>& pages)
     {
@@ -149,17 +82,23 @@ class TestMaildbWindows : public QObject {
         return out;
     }
 
-    // Loads the List Builder over a started main window and waits until its run ends.
-    QPointer<Form3> runListBuilder(Form1& f, QStringList* texts = nullptr)
+    // The List Builder over a scan rig, handed what the main window hands it.
+    static QPointer<Form3> newListBuilder(Rig& rig)
     {
-        QPointer<Form3> w = new Form3(f);
-        f.form3 = w;
+        return new Form3(rig.List1, rig.List2, rig.stats, [&rig] { rig.engine.cmdDoSearch_Click(); },
+                         [&rig](int panel, const QString& text) { rig.host.SetStatusText(panel, text); });
+    }
+
+    // Starts a run of a new List Builder and waits until it ends.
+    QPointer<Form3> runListBuilder(Rig& rig, const ListBuilderRequest& request, QStringList* texts = nullptr)
+    {
+        QPointer<Form3> w = newListBuilder(rig);
         if (texts)
             connect(w->Text1, &QLineEdit::textChanged, w, [texts](const QString& t) { *texts << t; });
-        w->Form_Load();
-        const bool ended = QTest::qWaitFor([&w] { return !w || w->bListDone; }, 60000);
+        w->Form_Load(request);
+        const bool ended = QTest::qWaitFor([&w] { return !w || w->run.bListDone; }, 60000);
         Q_UNUSED(ended); // the caller checks the state itself
-        QTest::qWait(50); // a deferred unload
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // a deferred unload
         return w;
     }
 
@@ -185,7 +124,7 @@ private slots:
         SetMsgBoxHandlerForTests({});
         SetFileDialogHandlerForTests({});
         SetEndpointOverrideForTests({}, 0);
-        QFile::remove(Form3::ScratchFile());
+        QFile::remove(ListBuilderRun::ScratchFile());
     }
     void init()
     {
@@ -196,8 +135,7 @@ private slots:
         userStore.reset(new QTemporaryDir);
         machineStore.reset(new QTemporaryDir);
         SetSettingsFoldersForTests(userStore->path(), machineStore->path());
-        QDir(Form3::ScratchFile()).removeRecursively(); // a folder left by a test
-        QFile::remove(Form3::ScratchFile());
+        QFile::remove(ListBuilderRun::ScratchFile());
     }
 
     // ---- Export dialog ---------------------------------------------------------
@@ -518,79 +456,38 @@ private slots:
         QCOMPARE(GetUserSetting(QStringLiteral("Combo2")), QStringLiteral("3"));
     }
 
-    // ---- List Builder: reading a result line -------------------------------------
+    // ---- List Builder: the window and its inputs -------------------------------------
 
-    void domainFromLine_data()
+    void listBuilderWindow()
     {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QStringList>("known");
-        QTest::addColumn<QString>("domain");
-        QTest::newRow("www dropped") << "http://www.example.com/a/b.html\">Example</a>" << QStringList{} << "example.com";
-        QTest::newRow("bare domain kept") << "http://example.org\">x</a>" << QStringList{} << "example.org";
-        QTest::newRow("quotes and blanks removed") << "http://www.ex ample.net'/\">" << QStringList{} << "example.net";
-        QTest::newRow("cut at >") << "http://www.shop.com>Shop" << QStringList{} << "shop.com";
-        QTest::newRow("upper COM") << "http://www.BIG.COM/" << QStringList{} << "BIG.COM";
-        QTest::newRow("capital Com") << "http://www.big.Com/" << QStringList{} << "big.Com";
-        QTest::newRow("mixed cOm refused") << "http://www.big.cOm/" << QStringList{} << "";
-        QTest::newRow("gov with .com in line") << "http://www.agency.gov/\">see x.com</a>" << QStringList{} << "agency.gov";
-        QTest::newRow("gov alone refused") << "http://www.agency.gov/\">agency</a>" << QStringList{} << "";
-        QTest::newRow("other top level refused") << "http://www.site.info/ x.com" << QStringList{} << "";
-        QTest::newRow("three labels after reduction") << "http://www.shop.example.com/" << QStringList{} << "";
-        QTest::newRow("co.uk refused") << "http://www.shop.co.uk/ x.com" << QStringList{} << "";
-        QTest::newRow("google in following text") << "http://www.fine.com/\">via Google.com</a>" << QStringList{} << "";
-        QTest::newRow("yahoo host") << "http://dir.yahoo.com/x" << QStringList{} << "";
-        QTest::newRow("image host") << "http://www.fine.com/ <img src=us.YIMG.com/i.gif>" << QStringList{} << "";
-        QTest::newRow("not at line start") << " http://www.example.com/" << QStringList{} << "";
-        QTest::newRow("scheme in capitals") << "HTTP://www.example.com/" << QStringList{} << "";
-        QTest::newRow("empty") << "" << QStringList{} << "";
-        QTest::newRow("no known ending") << "http://www.example.de/" << QStringList{} << "";
-        const QStringList known{"a.com", "example.com", "b.net"};
-        QTest::newRow("already known") << "http://www.example.com/" << known << "";
-        QTest::newRow("known ignoring case") << "http://www.EXAMPLE.Com/" << known << "";
-        QTest::newRow("piece of a known one is new") << "http://www.ample.com/" << known << "ample.com";
-        QTest::newRow("known one is a piece of it") << "http://www.myexample.com/" << known << "myexample.com";
-        QTest::newRow("two known ones run together") << "http://www.comb.net/" << known << "comb.net";
-        QTest::newRow("angle bracket") << "http://www.a<b.com/" << QStringList{} << "";
-        QTest::newRow("mailto") << "http://mailto:x.com/" << QStringList{} << "";
-        QTest::newRow("ttp:.com") << "http://www.ttp:.com/" << QStringList{} << "";
-        QTest::newRow("port refused") << "http://www.example.com:8080/" << QStringList{} << "";
-    }
-    void domainFromLine()
-    {
-        QFETCH(QString, line);
-        QFETCH(QStringList, known);
-        QFETCH(QString, domain);
-        const QStringList skip{"yahoo.com", "google.com", "yimg.com"};
-        QCOMPARE(Form3::DomainFromLine(line, QSet<QString>(known.begin(), known.end()), skip), domain);
+        Rig rig;
+        QPointer<Form3> w = newListBuilder(rig);
+        QCOMPARE(w->windowTitle(), QStringLiteral("List Builder - Finding matching websites..."));
+        QCOMPARE(w->Text1->text(), QStringLiteral("Status..."));
+        QCOMPARE(w->Text1->toolTip(),
+                 QStringLiteral("This shows the number of unique .com, .org and .net domain names found."));
+        QCOMPARE(w->WebBrowser1->toolTip(), QStringLiteral("Searching for unique .com, .net and .org domain names."));
+        delete w.data();
     }
 
-    // ---- List Builder: inputs ------------------------------------------------------
-
+    // The main window's hidden search controls as a run reads them.
     void inputsFromMainWindow_data()
     {
-        QTest::addColumn<QString>("terms");
         QTest::addColumn<int>("engineChoice"); // -1: none, -2: typed text
         QTest::addColumn<int>("countChoice");
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("firstAddress");
-        QTest::newRow("defaults") << "Google Search" << -1 << -1 << "Google" << 100
-                                  << GooglePage(0, "Google+Search");
-        QTest::newRow("Google 200") << "red shoes" << 0 << 1 << "Google" << 200 << GooglePage(0, "red+shoes");
-        QTest::newRow("Yahoo 500") << "a  b&c" << 1 << 2 << "Yahoo" << 500 << YahooPage(1, "a++b%26c");
-        QTest::newRow("query characters encoded")
-            << "c++ #1 a=b?" << 0 << 0 << "Google" << 100 << GooglePage(0, "c%2B%2B+%231+a%3Db%3F");
-        QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("caf\u00e9 /x") << 0 << 0 << "Google" << 100
-                                            << GooglePage(0, "caf%C3%A9+%2Fx");
-        QTest::newRow("unreserved kept") << "a-b_c.d~e" << 0 << 0 << "Google" << 100 << GooglePage(0, "a-b_c.d~e");
-        QTest::newRow("typed yahoo") << "x" << -2 << 5 << "Google" << 10000 << GooglePage(0, "x");
-        QTest::newRow("1000") << "x" << 1 << 3 << "Yahoo" << 1000 << YahooPage(1, "x");
-        QTest::newRow("5000") << "x" << 0 << 4 << "Google" << 5000 << GooglePage(0, "x");
-        QTest::newRow("100") << "x" << 0 << 0 << "Google" << 100 << GooglePage(0, "x");
+        QTest::newRow("defaults") << -1 << -1 << "Google" << 100 << GooglePage(0, "red+shoes");
+        QTest::newRow("Google 200") << 0 << 1 << "Google" << 200 << GooglePage(0, "red+shoes");
+        QTest::newRow("Yahoo 500") << 1 << 2 << "Yahoo" << 500 << YahooPage(1, "red+shoes");
+        QTest::newRow("typed yahoo") << -2 << 5 << "Google" << 10000 << GooglePage(0, "red+shoes");
+        QTest::newRow("1000") << 1 << 3 << "Yahoo" << 1000 << YahooPage(1, "red+shoes");
+        QTest::newRow("5000") << 0 << 4 << "Google" << 5000 << GooglePage(0, "red+shoes");
+        QTest::newRow("100") << 0 << 0 << "Google" << 100 << GooglePage(0, "red+shoes");
     }
     void inputsFromMainWindow()
     {
-        QFETCH(QString, terms);
         QFETCH(int, engineChoice);
         QFETCH(int, countChoice);
         QFETCH(QString, engine);
@@ -598,245 +495,60 @@ private slots:
         QFETCH(QString, firstAddress);
         MakeDatabase({}, {"old.com"});
         Form1 f;
-        f.txtSearch->setText(terms);
+        f.txtSearch->setText(QStringLiteral("red shoes"));
         if (engineChoice == -2)
             f.Combo1->setEditText(QStringLiteral("yahoo search"));
         else
             f.Combo1->setCurrentIndex(engineChoice);
         f.Combo2->setCurrentIndex(countChoice);
-        auto* w = new Form3(f);
-        QCOMPARE(w->windowTitle(), QStringLiteral("List Builder - Finding matching websites..."));
-        QCOMPARE(w->Text1->text(), QStringLiteral("Status..."));
-        w->Form_Load();
-        QCOMPARE(w->strEngine, engine);
-        QCOMPARE(w->lDomainTarget, target);
-        QCOMPARE(w->lResultStart, 1);
-        QCOMPARE(w->ResultPageAddress(w->lResultStart), firstAddress);
+        ListBuilderRun run(f.list2, f.stats);
+        run.Start({f.txtSearch->text(), f.Combo1->currentText(), f.Combo2->currentIndex()});
+        QCOMPARE(run.strEngine, engine);
+        QCOMPARE(run.lDomainTarget, target);
+        QCOMPARE(run.ResultPageAddress(run.lResultStart), firstAddress);
         QVERIFY(Websites().isEmpty()); // the start empties the table
-        delete w;
-    }
-
-    void pagingAddresses()
-    {
-        Form1 f;
-        f.txtSearch->setText(QStringLiteral("t"));
-        Form3 w(f);
-        w.strSearchTerms = QStringLiteral("t");
-        w.strEngine = QStringLiteral("Yahoo");
-        QCOMPARE(w.ResultPageAddress(21), YahooPage(21, "t"));
-        QCOMPARE(w.ResultPageAddress(41), YahooPage(41, "t"));
-        w.strEngine = QStringLiteral("Google");
-        QCOMPARE(w.ResultPageAddress(101), GooglePage(100, "t"));
-        QCOMPARE(w.ResultPageAddress(201), GooglePage(200, "t"));
     }
 
     // ---- List Builder: whole runs through the browser ------------------------------
 
-    void googleRunWithEnoughDomainsStartsScan()
-    {
-        const QString terms = QStringLiteral("blue+widgets");
-        // Page 1: 15 new hosts, a repeat, an engine link, a mixed-case scheme; page 2: 10 more; page 3: none new.
-        QStringList first = Hosts("alpha", 15);
-        first << QStringLiteral("www.alpha1.com") << QStringLiteral("www.google.com");
-        const QByteArray page1 = ResultPage(first, QStringLiteral("<p>HTTP://www.Capital.com/x</p>\n"));
-        serve(QStringLiteral("www.google.com"),
-              {{GooglePage(0, terms), page1},
-               {GooglePage(100, terms), ResultPage(Hosts("beta", 10))},
-               {GooglePage(200, terms), ResultPage(Hosts("alpha", 3))}});
-        MakeDatabase({}, {"stale.com"});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(QStringLiteral("blue widgets"));
-        f.Combo1->setCurrentIndex(0);
-        f.cmdResume->setEnabled(true);
-        f.list3.clear();
-        const qint32 pagesFoundBefore = f.stats.lStatPagesFound;
-        QStringList texts;
-        QPointer<Form3> w = runListBuilder(f, &texts);
-        QVERIFY(!w || w->bListDone);
-        QVERIFY(w.isNull()); // unloaded after starting the scan
-        QCOMPARE(requestedAddresses(),
-                 (QStringList{GooglePage(0, terms), GooglePage(100, terms), GooglePage(200, terms)}));
-        QStringList expected;
-        for (int i = 1; i <= 15; ++i)
-            expected << QStringLiteral("alpha%1.com").arg(i);
-        expected << QStringLiteral("Capital.com");
-        for (int i = 1; i <= 10; ++i)
-            expected << QStringLiteral("beta%1.com").arg(i);
-        QCOMPARE(Websites(), expected);
-        QCOMPARE(f.stats.lStatPagesFound - pagesFoundBefore, 26);
-        QVERIFY(texts.contains(QStringLiteral("Extracted 0 unique results.")));
-        QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted 26 results."));
-        // The begin-site procedure ran: it disabled Resume and closed the empty site's row.
-        QVERIFY(!f.cmdResume->isEnabled());
-        QCOMPARE(f.list3.count(), 1);
-        QVERIFY(!QFile::exists(Form3::ScratchFile()));
-        f.engine.Halt();
-    }
-
-    void yahooRunPagesByTwenty()
+    void runThroughTheBrowserStartsScan()
     {
         // The engine receives the terms encoded: "&" would otherwise start another field.
         const QString terms = QStringLiteral("cats+%26+dogs");
-        serve(QStringLiteral("search.yahoo.com"),
-              {{YahooPage(1, terms), ResultPage(Hosts("one", 5))},
-               {YahooPage(21, terms), ResultPage(Hosts("two", 5))},
-               {YahooPage(41, terms), ResultPage({})}});
-        MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(QStringLiteral("cats & dogs"));
-        f.Combo1->setCurrentIndex(1);
-        QPointer<Form3> w = runListBuilder(f);
-        QVERIFY(!w || w->bListDone);
-        QCOMPARE(requestedAddresses(),
-                 (QStringList{YahooPage(1, terms), YahooPage(21, terms), YahooPage(41, terms)}));
-        QCOMPARE(Websites().size(), 10);
-        delete w.data();
-    }
-
-    void targetTestedAfterWholePage()
-    {
-        const QString terms = QStringLiteral("many");
-        serve(QStringLiteral("www.google.com"),
-              {{GooglePage(0, terms), ResultPage(Hosts("p", 60))},
-               {GooglePage(100, terms), ResultPage(Hosts("q", 60))},
-               {GooglePage(200, terms), ResultPage(Hosts("r", 60))}});
-        MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(terms);
-        f.Combo2->setCurrentIndex(0);
-        QStringList texts;
-        QPointer<Form3> w = runListBuilder(f, &texts);
-        QVERIFY(!w || w->bListDone);
-        QCOMPARE(requestedAddresses().size(), 2);
-        QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted 120 results."));
-        QCOMPARE(Websites().size(), 120);
-        QVERIFY(w.isNull());
-        f.engine.Halt();
-    }
-
-    void notEnoughResults_data()
-    {
-        QTest::addColumn<int>("domains");
-        QTest::addColumn<int>("sites");
-        QTest::addColumn<QString>("panel3");
-        QTest::addColumn<bool>("staysLoaded");
-        QTest::addColumn<bool>("beginsSite");
-        QTest::newRow("none, two sites") << 0 << 2 << "Trying next search" << true << false;
-        QTest::newRow("none, one site") << 0 << 1 << "Add more search terms" << false << false;
-        QTest::newRow("none, no site") << 0 << 0 << "Add more search terms" << false << false;
-        QTest::newRow("exactly 20") << 20 << 0 << "Add more search terms" << false << false;
-        QTest::newRow("21") << 21 << 0 << "" << false << true;
-    }
-    void notEnoughResults()
-    {
-        QFETCH(int, domains);
-        QFETCH(int, sites);
-        QFETCH(QString, panel3);
-        QFETCH(bool, staysLoaded);
-        QFETCH(bool, beginsSite);
-        const QString terms = QStringLiteral("few");
-        serve(QStringLiteral("www.google.com"),
-              {{GooglePage(0, terms), ResultPage(Hosts("s", domains))},
-               {GooglePage(100, terms), ResultPage({})}});
-        MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        for (int i = 1; i <= sites; ++i)
-            f.list1.add(QStringLiteral("site%1.example").arg(i));
-        f.list3.clear();
-        f.cmdResume->setEnabled(true);
-        f.txtSearch->setText(terms);
-        QStringList texts;
-        QPointer<Form3> w = runListBuilder(f, &texts);
-        QVERIFY(!w || w->bListDone);
-        QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted %1 results.").arg(domains));
-        QCOMPARE(requestedAddresses().size(), domains ? 2 : 1);
-        QCOMPARE(!w.isNull(), staysLoaded);
-        if (w)
-            QVERIFY(w->isHidden());
-        QCOMPARE(f.cmdResume->isEnabled(), !beginsSite);
-        auto panel = [&f](int n) {
-            return f.findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(n))->text();
-        };
-        if (!beginsSite) {
-            QCOMPARE(panel(1), QStringLiteral("Stopped"));
-            QCOMPARE(panel(2), QStringLiteral("Not enough results"));
-            QCOMPARE(panel(3), panel3);
-            QCOMPARE(f.list3.count(), 0);
-        }
-        // A finished run ignores later pages.
-        if (w) {
-            const int before = Websites().size();
-            w->WebBrowser1_DocumentComplete(QString());
-            QCOMPARE(Websites().size(), before);
-        }
-        f.engine.Halt();
-        delete w.data();
-    }
-
-    void leftoverScratchFileIsReadAndDeleted()
-    {
-        const QString terms = QStringLiteral("left");
-        {
-            QFile scratch(Form3::ScratchFile());
-            QVERIFY(scratch.open(QIODevice::WriteOnly));
-            scratch.write("\r\nhttp://www.leftover.com/\r\n");
-        }
-        serve(QStringLiteral("www.google.com"),
-              {{GooglePage(0, terms), ResultPage({"www.fresh.net"})}, {GooglePage(100, terms), ResultPage({})}});
-        MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(terms);
-        QPointer<Form3> w = runListBuilder(f);
-        QVERIFY(!w || w->bListDone);
-        QCOMPARE(Websites(), (QStringList{"leftover.com", "fresh.net"}));
-        QVERIFY(!QFile::exists(Form3::ScratchFile()));
-        delete w.data();
-    }
-
-    void unwritableScratchFileStillHarvestsThePage()
-    {
-        const QString terms = QStringLiteral("noscratch");
-        QVERIFY(QDir().mkpath(Form3::ScratchFile())); // a folder where the file would go
-        serve(QStringLiteral("www.google.com"),
-              {{GooglePage(0, terms), ResultPage({"www.one.com", "www.two.org"})},
-               {GooglePage(100, terms), ResultPage({})}});
-        MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(terms);
-        QPointer<Form3> w = runListBuilder(f);
-        QVERIFY(!w || w->bListDone);
-        QCOMPARE(Websites(), (QStringList{"one.com", "two.org"}));
-        QCOMPARE(requestedAddresses(), (QStringList{GooglePage(0, terms), GooglePage(100, terms)}));
-        delete w.data();
-    }
-
-    void framesOfAResultPageAreNotResultPages()
-    {
-        const QString terms = QStringLiteral("framed");
+        // One page that brings the 100 domains wanted: 99 new hosts, a repeat, an engine
+        // link and a frame with links of its own.
         const QString frame = QStringLiteral("http://www.framehost.com/frame.html");
-        serve(QStringLiteral("www.google.com"),
-              {{GooglePage(0, terms),
-                ResultPage({"www.top1.com", "www.top2.net"}, QStringLiteral("<iframe src=\"%1\"></iframe>\n").arg(frame))},
-               {GooglePage(100, terms), ResultPage({})}});
+        QStringList hosts = Hosts("one", 99);
+        hosts << QStringLiteral("www.one1.com") << QStringLiteral("www.google.com");
+        serve(QStringLiteral("search.yahoo.com"),
+              {{YahooPage(1, terms), ResultPage(hosts, QStringLiteral("<iframe src=\"%1\"></iframe>\n").arg(frame))},
+               {YahooPage(21, terms), ResultPage({})}});
         fixture.setPage(QStringLiteral("www.framehost.com"), frame, ResultPage({"www.inner1.com", "www.inner2.org"}),
                         "HTTP/1.1 200 OK", {"Content-Type: text/html"});
-        MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(terms);
-        QPointer<Form3> w = runListBuilder(f);
-        QVERIFY(!w || w->bListDone);
+        MakeDatabase({}, {"stale.com"});
+        Rig rig;
+        rig.List2.add(QStringLiteral("stale.example/queued.html"));
+        QStringList texts;
+        QPointer<Form3> w =
+            runListBuilder(rig, {QStringLiteral("cats & dogs"), QStringLiteral("Yahoo Search"), 0}, &texts);
+        QVERIFY(w.isNull()); // unloaded after starting the scan
+        QCOMPARE(requestedAddresses(), QStringList{YahooPage(1, terms)});
         QVERIFY(fixture.requestLines().contains(QStringLiteral("GET %1 HTTP/1.1").arg(frame))); // the frame did load
-        // Its address is part of the result page; its own links are not results.
-        QCOMPARE(Websites(), (QStringList{"top1.com", "top2.net", "framehost.com"}));
-        QCOMPARE(requestedAddresses(), (QStringList{GooglePage(0, terms), GooglePage(100, terms)}));
-        delete w.data();
+        // The frame's address is part of the result page; its own links are not results.
+        QStringList expected;
+        for (int i = 1; i <= 99; ++i)
+            expected << QStringLiteral("one%1.com").arg(i);
+        expected << QStringLiteral("framehost.com");
+        QCOMPARE(Websites(), expected);
+        QCOMPARE(rig.stats.lStatPagesFound, 100);
+        QVERIFY(texts.contains(QStringLiteral("Extracted 0 unique results.")));
+        QVERIFY(texts.contains(QStringLiteral("Extracted 100 unique results.")));
+        QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted 100 results."));
+        // The begin-site step ran: it disabled Resume and closed the empty site's row.
+        QCOMPARE(rig.host.buttons.value(ScanButton::cmdResume, true), false);
+        QCOMPARE(rig.List3.count(), 1);
+        QVERIFY(!QFile::exists(ListBuilderRun::ScratchFile()));
+        rig.engine.Halt();
     }
 
     void failedResultPageEndsTheRun()
@@ -847,12 +559,10 @@ private slots:
         // error page instead.
         fixture.setRaw(QStringLiteral("www.google.com"), GooglePage(100, terms), QByteArray());
         MakeDatabase({});
-        Form1 f;
-        f.Form_Load();
-        f.txtSearch->setText(terms);
+        Rig rig;
         QStringList texts;
-        QPointer<Form3> w = runListBuilder(f, &texts);
-        QVERIFY(!w || w->bListDone);
+        QPointer<Form3> w = runListBuilder(rig, {terms, QString(), -1}, &texts);
+        QVERIFY(!w || w->run.bListDone);
         // The error page is the document shown for that address, so it is taken like a
         // result page (what it links to is the engine's business), and the run ends
         // instead of waiting for a page that never comes.
@@ -869,15 +579,15 @@ private slots:
         fixture.setPage(QStringLiteral("www.google.com"), GooglePage(100, QString()), ResultPage({}), "HTTP/1.1 200 OK",
                         {"Content-Type: text/html"});
         MakeDatabase({});
-        Form1 f;
-        QPointer<Form3> w = new Form3(f); // a finished run unloads it
-        w->strEngine = QStringLiteral("Google");
-        w->bListDone = true; // the page comes up without a run
+        Rig rig;
+        QPointer<Form3> w = newListBuilder(rig); // a finished run unloads it
+        w->run.strEngine = QStringLiteral("Google");
+        w->run.bListDone = true; // the page comes up without a run
         QSignalSpy loaded(w->WebBrowser1, &WebBrowser::DocumentComplete);
         QVERIFY(w->WebBrowser1->Navigate(page));
         QVERIFY(loaded.wait(30000));
         QCOMPARE(w->WebBrowser1->LocationURL(), page);
-        w->bListDone = false;
+        w->run.bListDone = false;
         QStringList texts;
         connect(w->Text1, &QLineEdit::textChanged, w, [&texts](const QString& t) { texts << t; });
 
@@ -885,29 +595,74 @@ private slots:
         w->WebBrowser1_DocumentComplete(QStringLiteral("http://www.framehost.com/frame.html"));
         QCOMPARE(texts, QStringList());
         QCOMPARE(Websites(), QStringList());
-        QCOMPARE(w->lResultStart, 1);
+        QCOMPARE(w->run.lResultStart, 1);
 
         w->WebBrowser1_DocumentComplete(w->WebBrowser1->LocationURL());
         QCOMPARE(Websites(), (QStringList{"shown1.com", "shown2.com"}));
         QVERIFY(w);
-        QCOMPARE(w->lResultStart, 101); // moved on to the next result page
-        QVERIFY(QTest::qWaitFor([&w] { return !w || w->bListDone; }, 30000));
+        QCOMPARE(w->run.lResultStart, 101); // moved on to the next result page
+        QVERIFY(QTest::qWaitFor([&w] { return !w || w->run.bListDone; }, 30000));
         QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted 2 results."));
         QTRY_VERIFY(w.isNull()); // too few results and no sites to go on with: unloaded
     }
 
-    void countFileLines()
+    // ---- List Builder: the end of a run ------------------------------------------------
+
+    void runEnds_data()
     {
-        Form1 f;
-        Form3 w(f);
-        w.strCountFile = programFolder.filePath(QStringLiteral("count.txt"));
-        QFile file(w.strCountFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("one\r\ntwo\rthree\r\n");
-        file.close();
-        QCOMPARE(w.CountFileLines(), 3);
-        w.strCountFile = programFolder.filePath(QStringLiteral("missing.txt"));
-        QCOMPARE(w.CountFileLines(), 0);
+        QTest::addColumn<int>("domains");
+        QTest::addColumn<int>("sites");
+        QTest::addColumn<QString>("panel3");
+        QTest::addColumn<bool>("staysLoaded");
+        QTest::addColumn<bool>("beginsSite");
+        QTest::newRow("none, two sites") << 0 << 2 << "Trying next search" << true << false;
+        QTest::newRow("none, one site") << 0 << 1 << "Add more search terms" << false << false;
+        QTest::newRow("none, no site") << 0 << 0 << "Add more search terms" << false << false;
+        QTest::newRow("exactly 20") << 20 << 0 << "Add more search terms" << false << false;
+        QTest::newRow("21") << 21 << 0 << "" << false << true;
+    }
+    void runEnds()
+    {
+        QFETCH(int, domains);
+        QFETCH(int, sites);
+        QFETCH(QString, panel3);
+        QFETCH(bool, staysLoaded);
+        QFETCH(bool, beginsSite);
+        MakeDatabase({});
+        Rig rig;
+        for (int i = 1; i <= sites; ++i)
+            rig.addSite(QStringLiteral("site%1.example").arg(i));
+        QPointer<Form3> w = newListBuilder(rig);
+        w->run.Start({QStringLiteral("few"), QString(), -1});
+        // A first page with the domains, taken before the window shows the count; then
+        // a page that brings none ends the run.
+        if (domains)
+            QVERIFY(w->run.ExtractPage(QString::fromUtf8(ResultPage(Hosts("s", domains))), [] { return true; }));
+        QStringList texts;
+        connect(w->Text1, &QLineEdit::textChanged, w, [&texts](const QString& t) { texts << t; });
+        w->ExtractDomains(QString::fromUtf8(ResultPage({})));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(texts.first(), QStringLiteral("Extracted %1 unique results.").arg(domains));
+        QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted %1 results.").arg(domains));
+        QCOMPARE(!w.isNull(), staysLoaded);
+        if (w)
+            QVERIFY(w->isHidden());
+        QCOMPARE(rig.host.buttons.value(ScanButton::cmdResume, true), !beginsSite);
+        if (!beginsSite) {
+            QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
+            QCOMPARE(rig.host.panels[1], QStringLiteral("Not enough results"));
+            QCOMPARE(rig.host.panels[2], panel3);
+            QCOMPARE(rig.List3.count(), 0);
+        }
+        // A finished run ignores later pages.
+        if (w) {
+            const int before = Websites().size();
+            w->WebBrowser1_DocumentComplete(QString());
+            QCOMPARE(Websites().size(), before);
+        }
+        rig.engine.Halt();
+        delete w.data();
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The e-mail extractor: a per-page step of the scan (ScanEngine::GetEmails, defined in
-// email_extractor.cpp) that looks for addresses in the flat copy of a saved page,
-// plus the address test it uses.
+// The address test of the e-mail extractor, the scan's per-page step that looks for
+// addresses in the flat copy of a saved page (ScanEngine::GetEmails, in
+// scan/engine_emails.cpp).
 
 #include <QString>
 
@@ -9,6 +9,10 @@
 // (case-sensitive, non-overlapping matches left to right); false for none and for two
 // or more.
 bool IsValidEmail(const QString& text);
+
+// The text the address pattern matched when IsValidEmail accepts the text; empty
+// otherwise. Characters around the match belong to no address.
+QString ValidEmailIn(const QString& text);
 
 // Hands its argument back unchanged.
 QString EchoEmail(const QString& text);

@@ -74,7 +74,7 @@ public:
     // A received page: hints about the site, the page files, then its links.
     void SavePage(QString& page, int index = 0);
     void GetLinks(const QString& pageText, int index = 0);
-    void GetEmails(int index = 0); // e-mail extractor, src/maildb/email_extractor.cpp
+    void GetEmails(int index = 0); // e-mail extractor, scan/engine_emails.cpp
     // Nothing calls it; it hands a page text on as the end of a download does.
     void EmulateWinsockClose(QString& page, int index = 0);
 
