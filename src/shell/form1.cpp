@@ -229,6 +229,13 @@ void Form1::BuildControls()
             auto* g = new QGroupBox(caption, parent);
             // Only the four frames of the window have the large bold caption.
             g->setFont(*spec.parent ? DesignFont(8.25, false) : DesignFont(9.75, true));
+            // The frame's line runs through the middle of its caption, as the
+            // design's frames draw it, so the controls below the caption clear it.
+            g->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+                                            " margin-top: %1px; }"
+                                            " QGroupBox::title { subcontrol-origin: margin;"
+                                            " subcontrol-position: top left; left: 6px; padding: 0 2px; }")
+                                 .arg(QFontMetrics(g->font()).height() / 2));
             w = g;
             break;
         }
@@ -675,6 +682,9 @@ void Form1::ResizeControls()
     SetTop(SkinLabel6, std::abs(Ht(List1) + T(List1) + 100));
     SetTop(List2, std::abs(195 + T(SkinLabel6)));
     SetHeight(List2, 1000);
+    // Its bottom lies on the frame's bottom: rounding to pixels must not push its
+    // lower edge out of the frame.
+    List2->resize(List2->width(), std::min(List2->height(), Frame1->height() - List2->y()));
     SetHeight(List3, std::abs(Ht(Frame1) - 720 - 400 - 1335));
     SetTop(lstErr, std::abs(720 + Ht(List3) + 275));
     SetWidth(lstErr, std::abs(Wd(List3)));
