@@ -513,6 +513,7 @@ private slots:
         QCOMPARE(f.form2->SkinLabel1->Count(), 6);
         QCOMPARE(f.form2->cmdSave->palette().color(QPalette::Button), buttons);
         QCOMPARE(f.form2->palette().color(QPalette::Window), skin.Color(2));
+        QVERIFY(!(f.form2->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         f.form2->close();
         objSkin = before;
     }

@@ -13,12 +13,16 @@
 #include "shell/branding.h"
 #include "shell/list_items.h"
 #include "shell/skin.h"
+#include "shell/window_services.h"
 
 Form2::Form2(ListItems& items, int row, QWidget* parent) : QDialog(parent), list(items)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Edit an entry"));
     setModal(false);
+    // A dialog: no minimise or maximise buttons, and above the help window while
+    // that stays on top.
+    PrepareDialogWindow(this);
 
     struct Field {
         const char* name;
