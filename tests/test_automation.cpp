@@ -437,7 +437,8 @@ private slots:
             QCOMPARE(lines[6], QStringLiteral("Actual Link URL: ") + S + QStringLiteral("/links.htm"));
             QVERIFY(lines[8].endsWith(QStringLiteral("/getlinks.asp?myURL=$domain&&myStatus=$status&&myLinkPage=$domain2")));
             QCOMPARE(lines[9], QStringLiteral("would become"));
-            QCOMPARE(lines[10], BuildPostingUrl(lines[8], S, QStringLiteral("True"), S + QStringLiteral("/links.htm")));
+            QCOMPARE(lines[10], lines[8].left(lines[8].indexOf(QLatin1Char('?'))) + QStringLiteral("?myURL=") + S
+                                    + QStringLiteral("&&myStatus=True&&myLinkPage=") + S + QStringLiteral("/links.htm"));
             QCOMPARE(lines.last(),
                      QStringLiteral("Enter a test URL and click this button again to see it's variables replaced."));
         }

@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyleOptionButton>
 #include <QNetworkProxy>
 #include <memory>
 
@@ -36,6 +39,47 @@
 #include "shell/services.h"
 #include "shell/settings_store.h"
 #include "shell/skin.h"
+
+
+// Where a control of a frame draws: a label's caption (each run of words that a gap
+// of blanks separates, laid out by the label's own font), a check box's square and
+// caption, any other control's whole area; in the frame's coordinates.
+QList<QRect> DrawnAreas(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QFontMetrics fm(label->font());
+        const QRect inside = label->contentsRect().translated(label->pos());
+        if (label->wordWrap()) {
+            const int flags = int(label->alignment()) | Qt::TextWordWrap;
+            return {fm.boundingRect(inside, flags, label->text())};
+        }
+        QList<QRect> parts;
+        const QString text = label->text();
+        const int top = label->alignment() & Qt::AlignTop ? inside.top()
+                                                          : inside.top() + (inside.height() - fm.height()) / 2;
+        static const QRegularExpression words(QStringLiteral("\\S+( \\S+)*"));
+        for (auto it = words.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int x = inside.left() + fm.horizontalAdvance(text.left(m.capturedStart()));
+            parts << QRect(x, top, fm.horizontalAdvance(m.captured()), fm.height());
+        }
+        return parts;
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        QRect drawn = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        if (!box->text().isEmpty()) {
+            const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            const int height = box->fontMetrics().height();
+            drawn |= QRect(contents.left(), contents.top() + (contents.height() - height) / 2,
+                           box->fontMetrics().horizontalAdvance(box->text()), height);
+        }
+        return {drawn.translated(box->pos())};
+    }
+    return {w->geometry()};
+}
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -311,6 +355,186 @@ private slots:
         // Column widths are set once, by the first layout.
         QCOMPARE(f.list3.columnWidth(1), widthBefore);
         QVERIFY(f.list3.columnWidth(4) > 0);
+    }
+
+    void noControlOfAFrameCoversAnother()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QStringList overlaps;
+        for (int tab = 0; tab < f.TabStrip1->count(); ++tab) {
+            f.TabStrip1->setCurrentIndex(tab);
+            for (QGroupBox* frame : {f.Frame1, f.Frame2, f.Frame3, f.Frame4, f.Frame5}) {
+                if (!frame->isVisible())
+                    continue;
+                QList<QWidget*> shown;
+                for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    auto* copy = qobject_cast<SkinLabel*>(w);
+                    // Skin copies draw their label; the label that stands beneath the
+                    // result list draws only where nothing covers it.
+                    if (w->isHidden() || (copy && copy->Source()) || w->objectName() == QLatin1String("Label10"))
+                        continue;
+                    shown << w;
+                }
+                for (int i = 0; i < shown.size(); ++i)
+                    for (int j = i + 1; j < shown.size(); ++j)
+                        for (const QRect& a : DrawnAreas(shown[i]))
+                            for (const QRect& b : DrawnAreas(shown[j]))
+                                if (a.intersects(b))
+                                    overlaps << QStringLiteral("tab %1: %2 / %3")
+                                                    .arg(tab)
+                                                    .arg(shown[i]->objectName(), shown[j]->objectName());
+                // Captions fit their labels' widths.
+                for (QWidget* w : shown)
+                    if (auto* label = qobject_cast<QLabel*>(w))
+                        for (const QRect& r : DrawnAreas(label))
+                            if (r.right() > label->geometry().right())
+                                overlaps << QStringLiteral("%1 clipped").arg(label->objectName());
+            }
+        }
+        overlaps.removeDuplicates();
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral(", "))));
+    }
+
+    void coveredLabelDrawsNothing()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        auto* label10 = qobject_cast<QLabel*>(f.Control(QStringLiteral("Label10")));
+        QVERIFY(label10 && label10->isVisible());
+        for (int tab = 0; tab < 4; ++tab) {
+            f.TabStrip1->setCurrentIndex(tab);
+            QVERIFY2(CaptionCovered(label10), qPrintable(QString::number(tab)));
+        }
+        // On the Pages tab the Page Builder's caption is the one drawn there.
+        f.TabStrip1->setCurrentIndex(2);
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QImage seen = f.Frame2->grab().toImage();
+        label10->setText(QString()); // what the frame shows without the label
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Frame2->grab().toImage(), seen);
+        // Only the window's four frames have the large bold caption.
+        QCOMPARE(f.Frame5->font().pointSizeF(), 8.25);
+        QVERIFY(!f.Frame5->font().bold());
+        QCOMPARE(f.Frame1->font().pointSizeF(), 9.75);
+        QVERIFY(f.Frame1->font().bold());
+    }
+
+    void statusPanelsAndLayoutAtStartup()
+    {
+        Form1 f;
+        f.Form_Load();
+        // Before the window is shown, the start-up's layout; after showing and a
+        // resize to the same size, the same places.
+        const QRect frame1 = f.Frame1->geometry(), frame3 = f.Frame3->geometry(), list2 = f.List2->geometry();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QSize size = f.size();
+        f.resize(size + QSize(0, 40));
+        QCoreApplication::processEvents();
+        f.resize(size);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Frame1->geometry(), frame1);
+        QCOMPARE(f.Frame3->geometry(), frame3);
+        QCOMPARE(f.List2->geometry(), list2);
+
+        for (const QSize& wanted : {size, QSize(1300, 950), f.minimumSize()}) {
+            f.resize(wanted);
+            QCoreApplication::processEvents();
+            const int W = f.width();
+            // W / 2 and W / 6 three times, side by side, filling the status bar.
+            const int widths[4] = {qRound(W / 2.0), qRound(W / 6.0), qRound(W / 6.0), qRound(W / 6.0)};
+            int x = 0;
+            for (int i = 0; i < 4; ++i) {
+                QLabel* panel = f.statusPanel[i];
+                QCOMPARE(panel->parentWidget(), f.statusBar());
+                QVERIFY(panel->isVisible());
+                QVERIFY(panel->frameShape() == QFrame::Panel && panel->frameShadow() == QFrame::Sunken);
+                QCOMPARE(panel->width(), widths[i]);
+                QCOMPARE(panel->x(), x);
+                QCOMPARE(panel->height(), f.statusBar()->height());
+                x += widths[i];
+            }
+            QVERIFY(std::abs(x - W) <= 2);
+            // The progress bar lies wholly inside panel 4.
+            QCOMPARE(f.pb1->parentWidget(), f.statusPanel[3]);
+            QVERIFY(f.statusPanel[3]->rect().contains(f.pb1->geometry()));
+            // Nothing of a frame lies under the status bar; the queue list ends inside its frame.
+            const int barTop = f.statusBar()->mapTo(&f, QPoint(0, 0)).y();
+            for (QWidget* frame : {f.Frame1, f.Frame2, f.Frame3})
+                QVERIFY2(frame->mapTo(&f, QPoint(0, frame->height())).y() <= barTop, qPrintable(frame->objectName()));
+            QVERIFY(f.List2->geometry().bottom() <= f.Frame1->height() - 1);
+        }
+    }
+
+    void countdownShowsOnTheBar()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        QVERIFY(!f.pb1->isTextVisible());
+        f.scanHost->SetStatusText(4, QStringLiteral("12 of 60 seconds"));
+        QCOMPARE(f.statusPanel[3]->text(), QStringLiteral("12 of 60 seconds"));
+        QVERIFY(f.pb1->isTextVisible());
+        QCOMPARE(f.pb1->text(), QStringLiteral("12 of 60 seconds"));
+        f.scanHost->SetStatusText(4, QString());
+        QVERIFY(!f.pb1->isTextVisible());
+    }
+
+    void editDialogIsSkinned()
+    {
+        Skin skin;
+        QPointer<Skin> before = objSkin;
+        objSkin = &skin;
+        const QColor buttons = skin.Color(1);
+        Form1 f;
+        f.Form_Load();
+        fill(f, QStringLiteral("host.example"));
+        f.cmdAdd_Click();
+        f.list1.setSelectedIndex(1);
+        f.cmdEdit_Click();
+        QVERIFY(f.form2);
+        const QList<QLabel*> labels = f.form2->findChildren<QLabel*>();
+        QStringList plain, copied;
+        for (QLabel* label : labels) {
+            if (auto* copy = qobject_cast<SkinLabel*>(label)) {
+                if (copy->Source())
+                    copied << copy->text();
+            } else {
+                plain << label->text();
+            }
+        }
+        QCOMPARE(plain, (QStringList{"Website URL:", "Links expected:", "Link Page URL:", "Link Page Text:",
+                                     "Description:"}));
+        QCOMPARE(copied, plain);
+        QCOMPARE(f.form2->SkinLabel1->Count(), 6);
+        QCOMPARE(f.form2->cmdSave->palette().color(QPalette::Button), buttons);
+        QCOMPARE(f.form2->palette().color(QPalette::Window), skin.Color(2));
+        QVERIFY(!(f.form2->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        f.form2->close();
+        objSkin = before;
+    }
+
+    void unchangedEditKeepsProjectSaved()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        fill(f, QStringLiteral("host.example"), QStringLiteral("2"));
+        f.cmdAdd_Click();
+        f.list1.setSelectedIndex(1);
+        f.bSaved = true;
+        f.cmdEdit_Click();
+        f.form2->cmdSave_Click();
+        QVERIFY(f.bSaved);
+        QTRY_VERIFY(!f.form2);
+        f.cmdEdit_Click();
+        f.form2->Text5->setText(QStringLiteral("now described"));
+        f.form2->cmdSave_Click();
+        QVERIFY(!f.bSaved);
     }
 
     void stopWritesAndShowsReport()

@@ -142,7 +142,7 @@ private slots:
 
     void exportWritesDelimitedFile_data()
     {
-        QTest::addColumn<int>("choice"); // -1: none; -2: text typed into the box
+        QTest::addColumn<int>("choice"); // -1: none; -2: text typed into the box; -3: typed over "Tab"
         QTest::addColumn<bool>("space");
         QTest::addColumn<QStringList>("emails");
         QTest::addColumn<QByteArray>("expected");
@@ -152,6 +152,8 @@ private slots:
         QTest::newRow("typed text") << -2 << false << three << QByteArray("a@one.com;b@two.org;c@three.net;\r\n");
         QTest::newRow("typed text, space")
             << -2 << true << three << QByteArray("a@one.com; b@two.org; c@three.net; \r\n");
+        QTest::newRow("tab chosen, then text typed over it")
+            << -3 << false << three << QByteArray("a@one.com;b@two.org;c@three.net;\r\n");
         QTest::newRow("semicolon") << 0 << false << three << QByteArray("a@one.com;b@two.org;c@three.net;\r\n");
         QTest::newRow("semicolon, space")
             << 0 << true << three << QByteArray("a@one.com; b@two.org; c@three.net; \r\n");
@@ -172,9 +174,14 @@ private slots:
         ListItems list3;
         QPointer<frmExport> d = new frmExport(list3);
         d->Form_Load();
-        if (choice == -2)
+        if (choice == -2) {
             d->Combo1->setEditText(QStringLiteral("Tab Delimited (^t)")); // typed, not chosen
-        else
+        } else if (choice == -3) {
+            d->Combo1->setCurrentIndex(1);
+            d->Combo1->lineEdit()->selectAll();
+            QTest::keyClicks(d->Combo1->lineEdit(), QStringLiteral("|"));
+            QCOMPARE(d->Combo1->currentText(), QStringLiteral("|"));
+        } else
             d->Combo1->setCurrentIndex(choice);
         d->Check2->setChecked(space);
         chosenFile = programFolder.filePath(QStringLiteral("out.txt"));

@@ -1,9 +1,13 @@
 // Window services (redraw lock, update lock, always on top) and the message box layer.
 
+#include "shell/file_dialog.h"
 #include "shell/msg_box.h"
 #include "shell/window_services.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <memory>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -40,6 +44,8 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QWidget* parent = nullptr;
+    Qt::WindowFlags flags;
 };
 
 // Answers the next modal message box: clicks `button`, or presses Escape when
@@ -67,6 +73,8 @@ void AnswerNextBox(QMessageBox::StandardButton button, SeenBox* seen)
         seen->icon = box->icon();
         seen->buttons = OfferedButtons(box);
         seen->defaultButton = box->standardButton(box->defaultButton());
+        seen->parent = box->parentWidget();
+        seen->flags = box->windowFlags();
         timer->stop();
         timer->deleteLater();
         if (button == QMessageBox::NoButton)
@@ -113,6 +121,10 @@ private slots:
     void msgBoxShown();
     void msgBoxIcon_data();
     void msgBoxIcon();
+    void msgBoxOverOwnWindows_data();
+    void msgBoxOverOwnWindows();
+    void fileDialogLabelsAndPlace_data();
+    void fileDialogLabelsAndPlace();
 };
 
 void TestWindowServices::initTestCase()
@@ -478,6 +490,95 @@ void TestWindowServices::msgBoxIcon()
     QVERIFY(seen.found);
     QCOMPARE(seen.icon, expected);
     QCOMPARE(seen.title, QStringLiteral("Own title"));
+}
+
+void TestWindowServices::msgBoxOverOwnWindows_data()
+{
+    QTest::addColumn<bool>("helpOnTop");
+    QTest::newRow("a window stays on top") << true;
+    QTest::newRow("none stays on top") << false;
+}
+
+// A box opens over the window the user works in, on top while one of the
+// program's windows stays on top (else it would open beneath it), and never
+// with minimise or maximise buttons.
+void TestWindowServices::msgBoxOverOwnWindows()
+{
+    QFETCH(bool, helpOnTop);
+    QWidget main;
+    main.show();
+    QWidget help;
+    help.setWindowTitle(QStringLiteral("help"));
+    if (helpOnTop)
+        SetTopMost(&help, true);
+    help.show();
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    SeenBox seen;
+    AnswerNextBox(QMessageBox::Ok, &seen);
+    QCOMPARE(MsgBox(&main, QStringLiteral("text")), int(MsgResultOk));
+    QVERIFY(seen.found);
+    QCOMPARE(seen.parent, &main);
+    QVERIFY(!(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(seen.flags & Qt::CustomizeWindowHint); // the buttons are as given, not the platform's default
+    QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
+    QCOMPARE(bool(seen.flags & Qt::WindowStaysOnTopHint), helpOnTop);
+
+    // Asked for by a window the user is not in (the store's prompt belongs to the
+    // main window): the box goes over the window the user is working in.
+    help.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &help);
+    SeenBox second;
+    AnswerNextBox(QMessageBox::Ok, &second);
+    MsgBox(&main, QStringLiteral("text"));
+    QCOMPARE(second.parent, &help);
+}
+
+void TestWindowServices::fileDialogLabelsAndPlace_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::newRow("label names its patterns")
+        << "HTML Files (*.htm, *.html) (*.htm *.html)" << QStringList{"HTML Files (*.htm, *.html)"}
+        << QStringList{"*.htm", "*.html"};
+    QTest::newRow("plain entries")
+        << "Text Files (*.txt);;All Files (*)" << QStringList{"Text Files (*.txt)", "All Files (*)"}
+        << QStringList{"*.txt"};
+}
+
+void TestWindowServices::fileDialogLabelsAndPlace()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, patterns);
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QWidget help;
+    SetTopMost(&help, true);
+    help.show();
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = filter;
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog(&main, request));
+    QCOMPARE(dialog->parentWidget(), &main);
+    QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // What the user reads in the dialog's list of types, and what it lists.
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QStringList labels;
+    for (int i = 0; i < types->count(); ++i)
+        labels << types->itemText(i);
+    QCOMPARE(labels, shown);
+    // The dialog lists the files that match the entry's final "(patterns)".
+    QVERIFY(dialog->nameFilters().value(0).endsWith(QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')));
 }
 
 QTEST_MAIN(TestWindowServices)

@@ -46,16 +46,20 @@ QString PercentEncodeValue(const QString& value)
     return out;
 }
 
-QString BuildPostingUrl(const QString& tmpl, const QString& domain, const QString& status, const QString& domain2)
+namespace {
+
+QString ReplaceVariables(const QString& tmpl, const QString& domain, const QString& status, const QString& domain2,
+                         bool encode)
 {
+    auto value = [encode](const QString& v) { return encode ? PercentEncodeValue(v) : v; };
     // Longest name first, so "$domain2" wins over "$domain".
     const struct {
         QLatin1String name;
         QString value;
     } variables[] = {
-        {QLatin1String("$domain2"), PercentEncodeValue(domain2)},
-        {QLatin1String("$domain"), PercentEncodeValue(domain)},
-        {QLatin1String("$status"), PercentEncodeValue(status)},
+        {QLatin1String("$domain2"), value(domain2)},
+        {QLatin1String("$domain"), value(domain)},
+        {QLatin1String("$status"), value(status)},
     };
     QString out;
     qsizetype i = 0;
@@ -75,6 +79,13 @@ QString BuildPostingUrl(const QString& tmpl, const QString& domain, const QStrin
             out += tmpl[i++];
     }
     return out;
+}
+
+} // namespace
+
+QString BuildPostingUrl(const QString& tmpl, const QString& domain, const QString& status, const QString& domain2)
+{
+    return ReplaceVariables(tmpl, domain, status, domain2, true);
 }
 
 std::optional<QString> PostingStatusValue(const QString& status)
@@ -155,8 +166,9 @@ QString UrlExampleText(const QString& scriptPage)
         QString(),
         example,
         QStringLiteral("would become"),
-        // Built the way posting builds it, so the example shows the real request.
-        BuildPostingUrl(example, site, QStringLiteral("True"), linksPage),
+        // The worked example reads best with the values as they are; the user's own
+        // URL below shows the real request, values encoded.
+        ReplaceVariables(example, site, QStringLiteral("True"), linksPage, false),
         QString(),
     };
     if (scriptPage.isEmpty() || scriptPage == QLatin1String("http://")) {

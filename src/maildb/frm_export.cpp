@@ -127,7 +127,11 @@ void frmExport::Command1_Click()
     if (path.isEmpty())
         return;
 
-    const QString delimiter = ExportDelimiter(Combo1->currentIndex(), Check2->isChecked());
+    // What the box shows decides: text typed over a chosen item is no choice.
+    int position = Combo1->currentIndex();
+    if (position >= 0 && Combo1->currentText() != Combo1->itemText(position))
+        position = -1;
+    const QString delimiter = ExportDelimiter(position, Check2->isChecked());
     bool complete = false;
     const QString text = ExportText(EmailDatabasePath(), delimiter, &complete) + CrLf;
 

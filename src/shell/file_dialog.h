@@ -3,8 +3,10 @@
 // them without a modal loop.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 struct FileDialogRequest {
@@ -14,6 +16,12 @@ struct FileDialogRequest {
     QString fileName; // proposed name
     QString filter;   // Qt filter text, entries separated by ";;"
 };
+
+// The dialog for the request, not yet shown: over the window the user works in,
+// its filter entries labelled as the request writes them. The caller owns it.
+QFileDialog* MakeFileDialog(QWidget* parent, const FileDialogRequest& request);
+// The name filters MakeFileDialog gives the dialog for a request's filter text.
+QStringList FileDialogNameFilters(const QString& filter);
 
 // Returns the chosen path, or an empty text when the user cancelled.
 QString ShowFileDialog(QWidget* parent, const FileDialogRequest& request);

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontInfo>
+#include <QShowEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -102,6 +104,33 @@ QFont DesignFont(double points, bool bold, bool sansSerif = false)
     return font;
 }
 
+// A caption with a run of blanks leaves a gap for another control ("After
+// seconds" around the timeout box). Verdana's blank is 0.352 em wide, DejaVu
+// Sans's only 0.318 em: spacing the letters by the difference keeps the gap as
+// wide as the design drew it.
+QFont GapFont(QFont font)
+{
+    const double pixels = QFontInfo(font).pixelSize();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, pixels * (0.352 - 0.318));
+    return font;
+}
+
+// Panels of the status bar as a status bar draws them: sunken, the text inset.
+void MakeStatusPanel(QLabel* panel)
+{
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    panel->setIndent(3);
+}
+
+// The part of the outer height that lies outside the window's own area on the
+// design's platform: title bar and menu bar of 19 pixels each and the top and
+// bottom edges of the frame. Counting it the same with or without a window
+// manager, before and after the window is mapped, keeps the layout the same.
+constexpr double kNonClientHeight = 660;
+// The design's status bar.
+constexpr int kStatusBarHeight = 375;
+
 } // namespace
 
 class Form1ScanHost;
@@ -115,6 +144,9 @@ Form1::Form1(QWidget* parent)
     setFont(DesignFont(8.25, false));
     BuildControls();
     BuildMenus();
+    // Design client area: 15840 x 11655 twips, the status bar included; the menu
+    // bar is above it.
+    resize(Px(15840), Px(11655) + menuBar()->sizeHint().height());
     Wire();
     WireMailControls();
 }
@@ -163,8 +195,6 @@ void Form1::BuildControls()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    // Design client area: 15840 x 11655 twips, the status bar included.
-    resize(Px(15840), Px(11655) + menuBar()->sizeHint().height());
     // Below this the layout's frames would overlap their fields.
     setMinimumSize(Px(12900), Px(9000));
 
@@ -184,16 +214,28 @@ void Form1::BuildControls()
             w = e;
             break;
         }
-        case Label:
-            w = new QLabel(caption, parent);
-            static_cast<QLabel*>(w)->setWordWrap(spec.height > 300);
+        case Label: {
+            auto* l = new QLabel(caption, parent);
+            l->setWordWrap(spec.height > 300);
+            // A label's caption starts at its top, as the design's labels draw it.
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = l;
             break;
+        }
         case SkinLabelKind:
             w = new SkinLabel(caption, parent);
             break;
         case Frame: {
             auto* g = new QGroupBox(caption, parent);
-            g->setFont(DesignFont(9.75, true));
+            // Only the four frames of the window have the large bold caption.
+            g->setFont(*spec.parent ? DesignFont(8.25, false) : DesignFont(9.75, true));
+            // The frame's line runs through the middle of its caption, as the
+            // design's frames draw it, so the controls below the caption clear it.
+            g->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+                                            " margin-top: %1px; }"
+                                            " QGroupBox::title { subcontrol-origin: margin;"
+                                            " subcontrol-position: top left; left: 6px; padding: 0 2px; }")
+                                 .arg(QFontMetrics(g->font()).height() / 2));
             w = g;
             break;
         }
@@ -243,6 +285,8 @@ void Form1::BuildControls()
         // Set on every control, so a frame's bold caption font is not inherited.
         if (spec.kind != Frame)
             w->setFont(DesignFont(8.25, false, spec.flags & SansSerif));
+        if (spec.kind == Label && caption.contains(QLatin1String("  ")))
+            w->setFont(GapFont(w->font()));
         if (spec.flags & Disabled)
             w->setEnabled(false);
         // The tab strip's own geometry is only its row of tabs; the area below it
@@ -338,12 +382,15 @@ void Form1::BuildControls()
     const QIcon link = style()->standardIcon(QStyle::SP_DialogApplyButton);
     List3->setSmallIcons({missing, link});
 
-    // One panel in the design; the start-up adds three more.
-    statusPanel[0] = new QLabel(this);
-    statusPanel[0]->setObjectName(QStringLiteral("StatusBar1_Panel1"));
-    statusBar()->addWidget(statusPanel[0]);
+    // One panel in the design; the start-up adds three more. The layout places
+    // them side by side at the widths it gives, so they are not in the status
+    // bar's own row (which would add spacing and a size grip).
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar()->setSizeGripEnabled(true);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFixedHeight(Px(kStatusBarHeight));
+    statusPanel[0] = new QLabel(statusBar());
+    statusPanel[0]->setObjectName(QStringLiteral("StatusBar1_Panel1"));
+    MakeStatusPanel(statusPanel[0]);
     for (int i = 1; i < 4; ++i)
         statusPanel[i] = nullptr;
     pb1 = new QProgressBar(this);
@@ -351,6 +398,7 @@ void Form1::BuildControls()
     pb1->setRange(0, 100);
     pb1->setValue(0);
     pb1->setTextVisible(false);
+    pb1->setAlignment(Qt::AlignCenter);
     Place(pb1, 60, 7320, 1455, 300);
 
     timStats = new QTimer(this);
@@ -480,9 +528,10 @@ void Form1::Form_Load()
     cmdWebsite->setText(QStringLiteral("Visit ") + strWebsite);
     engine.bScanning = false;
     for (int i = 1; i < 4; ++i) {
-        statusPanel[i] = new QLabel(this);
+        statusPanel[i] = new QLabel(statusBar());
         statusPanel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
-        statusBar()->addWidget(statusPanel[i]);
+        MakeStatusPanel(statusPanel[i]);
+        statusPanel[i]->show();
     }
     if (bUseSkin) {
         // A skin that fails leaves the window as it is.
@@ -495,6 +544,9 @@ void Form1::Form_Load()
         for (QLabel* label : findChildren<QLabel*>())
             if (label->parentWidget() != statusBar() && !label->inherits("QStatusBar"))
                 label->lower();
+        // It would show as a stray letter beside the result list and print over
+        // the Page Builder's caption.
+        DrawOnlyUncovered(Get<QLabel>("Label10"));
     }
     ShowHelpWindowAtStartup(); // unless the user turned "Show at Startup" off
     engine.lFoundCount = engine.lPagesScanned = engine.lPagesFound = 0;
@@ -577,6 +629,18 @@ void Form1::Command8_Click()
         [this](const QString& message) { MsgBox(this, message); });
 }
 
+void Form1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The help window opened by the start-up belongs above this window, also where
+    // no window manager keeps it on top: raised once this window is mapped.
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [] {
+            if (Form8* help = HelpWindow(); help && help->isVisible())
+                help->raise();
+        });
+}
+
 void Form1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -589,13 +653,15 @@ void Form1::ResizeControls()
     bResizedOnce = true;
     // A window forced below its minimum size (no window manager to hold it) keeps
     // the minimum's layout and clips, rather than piling the frames onto each other.
-    const double W = Tw(std::max(frameGeometry().width(), minimumWidth()));
-    const double H = Tw(std::max(frameGeometry().height(), minimumHeight()));
+    // The outer width is the window's own: the status-bar panels, which add up to
+    // it, then fill the status bar exactly.
+    const double W = Tw(std::max(width(), minimumWidth()));
+    const double H = Tw(std::max(height(), minimumHeight()) - menuBar()->sizeHint().height()) + kNonClientHeight;
     auto L = [this](QWidget* w) { return Tw(w->x()); };
     auto T = [this](QWidget* w) { return Tw(w->y()); };
     auto Wd = [this](QWidget* w) { return Tw(w->width()); };
     auto Ht = [this](QWidget* w) { return Tw(w->height()); };
-    const double statusBarHeight = 375;
+    const double statusBarHeight = kStatusBarHeight;
 
     SetHeight(Frame3, std::abs(H - statusBarHeight - 4620 - 800));
     SetHeight(Frame2, Ht(Frame3) + 3855);
@@ -616,6 +682,9 @@ void Form1::ResizeControls()
     SetTop(SkinLabel6, std::abs(Ht(List1) + T(List1) + 100));
     SetTop(List2, std::abs(195 + T(SkinLabel6)));
     SetHeight(List2, 1000);
+    // Its bottom lies on the frame's bottom: rounding to pixels must not push its
+    // lower edge out of the frame.
+    List2->resize(List2->width(), std::min(List2->height(), Frame1->height() - List2->y()));
     SetHeight(List3, std::abs(Ht(Frame1) - 720 - 400 - 1335));
     SetTop(lstErr, std::abs(720 + Ht(List3) + 275));
     SetWidth(lstErr, std::abs(Wd(List3)));
@@ -658,18 +727,23 @@ void Form1::ResizeControls()
         listErr.setColumnWidth(2, int(std::abs((WE / 4) * 3 - 50)));
     }
 
-    // Status-bar panels: half the width, then three sixths; the progress bar over panel 4.
+    // Status-bar panels: half the width, then three sixths; the progress bar over
+    // panel 4, 25 twips in and 50 narrower, in the middle of the bar's height.
     if (statusPanel[3]) {
-        statusPanel[0]->setFixedWidth(Px(std::abs(W / 2)) - 8);
-        for (int i = 1; i < 4; ++i)
-            statusPanel[i]->setFixedWidth(Px(std::abs(W / 6)) - 8);
+        const int panelHeight = Px(kStatusBarHeight);
+        int x = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int width = Px(std::abs(i == 0 ? W / 2 : W / 6));
+            statusPanel[i]->setGeometry(x, 0, width, panelHeight);
+            x += width;
+        }
         if (pb1->parentWidget() != statusPanel[3]) {
             pb1->setParent(statusPanel[3]);
             pb1->show();
         }
-        const int barHeight = std::min(Px(300), std::max(1, statusPanel[3]->height() - 2));
-        pb1->setGeometry(Px(25), (statusPanel[3]->height() - barHeight) / 2,
-                         std::max(0, statusPanel[3]->width() - Px(50)), barHeight);
+        const int barHeight = std::min(Px(300), panelHeight - 4);
+        pb1->setGeometry(Px(25), (panelHeight - barHeight) / 2, std::max(0, statusPanel[3]->width() - Px(50)),
+                         barHeight);
     }
     SetWidth(WebBrowser2, Wd(WebBrowser1));
     SetHeight(WebBrowser2, Ht(WebBrowser1));
@@ -1119,6 +1193,16 @@ void Form1::SetStatusText(int panel, const QString& text)
 {
     if (panel >= 1 && panel <= 4 && statusPanel[panel - 1])
         statusPanel[panel - 1]->setText(text);
+    if (panel == 4)
+        ShowTextOnBar(text);
+}
+
+void Form1::ShowTextOnBar(const QString& text)
+{
+    // The bar covers panel 4: while the panel holds a text (the idle countdown),
+    // the bar shows it.
+    pb1->setFormat(QString(text).replace(QLatin1Char('%'), QLatin1String("%%")));
+    pb1->setTextVisible(!text.isEmpty());
 }
 
 class Form1ScanHost : public ScanHost {

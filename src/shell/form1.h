@@ -105,6 +105,7 @@ public:
 
     void StatsD();
     void SetStatusText(int panel, const QString& text); // panels 1 to 4
+    void ShowTextOnBar(const QString& text);
 
     // Every control by its name ("Label1_3" for element 3 of Label1).
     QWidget* Control(const QString& name) const { return controls.value(name); }
@@ -151,6 +152,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -7,13 +7,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
+#include "shell/branding.h"
 #include "shell/list_items.h"
+#include "shell/skin.h"
+#include "shell/window_services.h"
 
 Form2::Form2(ListItems& items, int row, QWidget* parent) : QDialog(parent), list(items)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Edit an entry"));
     setModal(false);
+    // A dialog: no minimise or maximise buttons, and above the help window while
+    // that stays on top.
+    PrepareDialogWindow(this);
 
     struct Field {
         const char* name;
@@ -54,7 +63,19 @@ Form2::Form2(ListItems& items, int row, QWidget* parent) : QDialog(parent), list
     connect(cmdSave, &QPushButton::clicked, this, &Form2::cmdSave_Click);
     for (QLineEdit* e : {Text1, Text2, Text3, Text4})
         e->installEventFilter(this);
+    SkinLabel1 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel1"), this);
     Reload(row);
+    Form_Load();
+}
+
+Form2::~Form2() = default;
+
+void Form2::Form_Load()
+{
+    if (!bUseSkin)
+        return;
+    CopyLabelsToSkin(this, {SkinLabel1.get()}, SkinLabelTarget::FirstArray);
+    ApplySkinToForm(this);
 }
 
 void Form2::Reload(int row)
@@ -72,12 +93,15 @@ void Form2::cmdSave_Click()
     // A row deleted while the dialog was open takes the edit with it.
     if (loaded.isValid()) {
         const int row = loaded.row() + 1;
-        list.setText(row, Text1->text());
-        list.setSubItem(row, 1, Text2->text());
-        list.setSubItem(row, 2, Text3->text());
-        list.setSubItem(row, 3, Text4->text());
-        list.setSubItem(row, 4, Text5->text());
-        emit Edited();
+        const QString before[] = {list.text(row), list.subItem(row, 1), list.subItem(row, 2),
+                                  list.subItem(row, 3), list.subItem(row, 4)};
+        const QString after[] = {Text1->text(), Text2->text(), Text3->text(), Text4->text(), Text5->text()};
+        list.setText(row, after[0]);
+        for (int column = 1; column < 5; ++column)
+            list.setSubItem(row, column, after[column]);
+        // OK on an unchanged row leaves the project as saved as it was.
+        if (!std::equal(std::begin(before), std::end(before), std::begin(after)))
+            emit Edited();
     }
     close();
 }

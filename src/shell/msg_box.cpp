@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "shell/window_services.h"
+
 namespace {
 
 MsgBoxHandler& Handler()
@@ -61,7 +63,8 @@ int MsgBox(QWidget* parent, const QString& text, MsgBoxButtons buttons, const QS
         return Handler()(text, buttons, caption);
 
     const QList<Choice> choices = ChoicesFor(buttons);
-    QMessageBox box(parent);
+    QMessageBox box(DialogOwner(parent));
+    PrepareDialogWindow(&box);
     box.setWindowTitle(caption);
     // Messages quote addresses and page text; never let them turn into markup.
     box.setTextFormat(Qt::PlainText);

@@ -15,6 +15,8 @@ namespace {
 
 // Marks a window that has the skin's look, so the helper leaves it alone.
 const char* const kSkinnedProperty = "_lt_skinned";
+// Marks a label that draws only while nothing covers its caption.
+const char* const kUncoveredOnlyProperty = "_lt_uncovered_only";
 
 // A skin file is a few lines; anything much bigger is not one.
 const qint64 kMaxSkinFileSize = 64 * 1024;
@@ -264,8 +266,37 @@ bool SkinLabel::eventFilter(QObject* watched, QEvent* event)
     return QLabel::eventFilter(watched, event);
 }
 
+void DrawOnlyUncovered(QLabel* label)
+{
+    if (label)
+        label->setProperty(kUncoveredOnlyProperty, true);
+}
+
+bool CaptionCovered(const QLabel* label)
+{
+    const QWidget* container = label ? label->parentWidget() : nullptr;
+    if (!container)
+        return false;
+    int flags = int(label->alignment());
+    if (label->wordWrap())
+        flags |= Qt::TextWordWrap;
+    const QRect caption = label->fontMetrics()
+                              .boundingRect(label->contentsRect(), flags, label->text())
+                              .translated(label->pos());
+    for (const QObject* child : container->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w && w != label && !w->isWindow() && !qobject_cast<const QLabel*>(w) && !w->isHidden()
+            && w->geometry().intersects(caption))
+            return true;
+    }
+    return false;
+}
+
 void SkinLabel::paintEvent(QPaintEvent* event)
 {
+    const QLabel* drawn = m_source ? m_source.data() : this;
+    if (drawn->property(kUncoveredOnlyProperty).toBool() && CaptionCovered(drawn))
+        return;
     // The copy covers its label, so a change of the label's text repaints the
     // copy too: the place to pick the new text up.
     if (m_source && text() != m_source->text())

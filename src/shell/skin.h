@@ -87,6 +87,15 @@ private:
     QPointer<QLabel> m_source;
 };
 
+// For a label that lies beneath other controls of its container: it (through
+// its skin label) draws nothing while any other visible control of the container
+// covers part of its caption, rather than showing fragments of it or printing
+// over a caption that is drawn there.
+void DrawOnlyUncovered(QLabel* label);
+// True when a visible control of the label's container, other than a label,
+// covers part of the label's caption as it is drawn.
+bool CaptionCovered(const QLabel* label);
+
 // A control array of skin labels: element 0 is the hidden template that sits
 // in the container whose labels the array serves; copies are loaded above it.
 class SkinLabelArray {

@@ -1,5 +1,6 @@
 #include "window_services.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -68,6 +69,31 @@ void SetTopMost(QWidget* window, bool onTop)
     // Not created yet: nothing on screen to disturb; the flag is used when it
     // is first shown (setWindowFlags() keeps a position that was set).
     window->setWindowFlags(wanted);
+}
+
+QWidget* DialogOwner(QWidget* requested)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible())
+        return active;
+    return requested;
+}
+
+void PrepareDialogWindow(QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    bool ownWindowOnTop = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            ownWindowOnTop = true;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint;
+    if (ownWindowOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
 }
 
 bool WaitWhile(const std::function<bool()>& busy, QObject* watched, int limitMs, int pollMs)

@@ -21,6 +21,17 @@ void LockUpdate(QWidget* window, bool lock);
 // Position, size, window state and visibility stay as they were.
 void SetTopMost(QWidget* window, bool onTop);
 
+// The window a modal box or dialog opens over: the active modal box when there is
+// one, otherwise the window the user is working in (the active one) when it is
+// the program's, otherwise the window asked for.
+QWidget* DialogOwner(QWidget* requested);
+
+// Readies a modal box or dialog before it is shown: a title bar with a close
+// button and no minimise or maximise buttons, and, while another of the
+// program's windows stays on top of all windows (the help window), on top too,
+// so that it never opens beneath that window.
+void PrepareDialogWindow(QWidget* dialog);
+
 // Runs the event loop while `busy` says so, for at most limitMs, asking `busy`
 // every pollMs; a destroyed `watched` (when given) ends the wait at once. True when
 // `busy` turned false, false on the time limit or when `watched` went away.
