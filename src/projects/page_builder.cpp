@@ -2,6 +2,7 @@
 
 #include "project_file.h"
 #include "shell/list_items.h"
+#include "shell/services.h"
 #include "shell/text_utils.h"
 
 #include <QDir>

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -391,30 +390,6 @@ ProjectReadResult ReadProjectFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.errorString()));
     return ReadProject(bytes);
-}
-
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error)
-{
-    // Until commit() the bytes go to a file beside the target; a failure drops that file.
-    // Unbuffered, so that a short write (a full disk, a size limit) shows here instead
-    // of being lost in a buffer that is flushed without a word at commit.
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return fail();
-        done += written;
-    }
-    if (!file.commit())
-        return fail();
-    return true;
 }
 
 bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error)
