@@ -250,6 +250,10 @@ private slots:
         QTest::newRow("empty delimiter: blanks removed") << "alpha.com beta.org,gamma.net" << ""
                                                          << QStringList{"alpha.combeta.org", "gamma.net"};
         QTest::newRow("> before <: no tag") << "a.com>b.com<c.com" << "|" << QStringList{"a.com>b.com<c.com"};
+        QTest::newRow("copies of taken tags go after a stray >")
+            << "<p>a.com</p> > <p>b.com</p><i>c.com</i>" << "|" << QStringList{"a.com", ">", "b.com<i>c.com</i>"};
+        QTest::newRow("tag holding a <") << "<a<b>x.com<a<b>|y.com<c>" << "|" << QStringList{"x.com", "y.com"};
+        QTest::newRow("unclosed tag stays") << "<b>x.com</b>|<y.com" << "|" << QStringList{"x.com", "<y.com"};
         QTest::newRow("nothing fetched") << "" << "|" << QStringList{};
     }
     void domainList()

@@ -526,7 +526,7 @@ void Form4::Command1_Click()
         const QString output = GetUrlSource(request);
         if (!step.alive())
             return;
-        list = DomainListFromScript(output, delimiter);
+        list = DomainListFromScript(output, delimiter, yield);
     }
     if (!step.alive())
         return;
