@@ -18,6 +18,7 @@
 
 #include "automation/form4.h"
 #include "automation/result_posting.h"
+#include "automation/site_import.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
 #include "shell/file_dialog.h"
@@ -620,6 +621,27 @@ private slots:
         QCOMPARE(List1.count(), 7);
         QCOMPARE(List1.text(7), QStringLiteral("http://c.example"));
         QCOMPARE(cleared, 2);
+    }
+
+    // A file past the import's bound: what fits is added, and a message says so.
+    void importTooLongFile()
+    {
+        const QString path = programFolder->filePath(QStringLiteral("noise.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray line = QByteArray((qint64(1) << 20) - 2, 'n') + "\r\n";
+            for (qint64 done = 0; done <= kMaxImportBytes; done += line.size())
+                QVERIFY(file.write(line) == line.size());
+        }
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        Open();
+        form->Command4_Click();
+        QCOMPARE(List1.count(), 50);
+        QCOMPARE(form->StatusText(), QStringLiteral("Added 50 link(s)"));
+        QCOMPARE(messages, QStringList{ImportCutMessage(path, 50)});
+        QVERIFY(messages[0].contains(QStringLiteral("only its first 50 site(s) were added")));
+        QFile::remove(path);
     }
 
 private:
