@@ -11,6 +11,10 @@
 #include "shell/services.h"
 #include "shell/text_utils.h"
 
+namespace {
+QString DecodeImportBytes(const QByteArray& bytes);
+} // namespace
+
 std::optional<ImportedSite> ParseImportLine(const QString& line)
 {
     if (IsBlankField(line))
@@ -76,8 +80,11 @@ ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield)
         const qsizetype lastBreak = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(lastBreak + 1);
     }
+    // The bytes go before the sites are made, which keeps the peak lower.
+    const QString text = DecodeImportBytes(bytes);
+    bytes = QByteArray();
     bool more = false;
-    result.sites = ParseSiteImportBytes(bytes, &more, yield, &result.stopped);
+    result.sites = ParseImportText(text, kMaxImportSites, &more, yield, &result.stopped);
     result.cut = result.cut || more;
     return result;
 }
@@ -92,8 +99,9 @@ QString ImportCutMessage(const QString& path, qsizetype added)
         .arg(added);
 }
 
-QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more, const AutomationYield& yield,
-                                         bool* stopped)
+namespace {
+
+QString DecodeImportBytes(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -101,7 +109,15 @@ QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more, co
         text = DecodeAnsi(bytes);
     else if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    return ParseImportText(text, kMaxImportSites, more, yield, stopped);
+    return text;
+}
+
+} // namespace
+
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more, const AutomationYield& yield,
+                                         bool* stopped)
+{
+    return ParseImportText(DecodeImportBytes(bytes), kMaxImportSites, more, yield, stopped);
 }
 
 int AppendSiteEntry(ListItems& List1, const QString& website, const QString& number)
