@@ -43,5 +43,10 @@ bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWri
 // The same for contents already in memory; on failure *error says why.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Adds `bytes` at the end of the regular file at `path`, creating it when missing.
+// Whatever else stands under that name (a link, a pipe, a device) is not followed or
+// opened for the write: it is replaced by a new file holding only `bytes`.
+bool AppendToFile(const QString& path, const QByteArray& bytes);
+
 // Reads `in` piece by piece for ReplaceFileFrom.
 FileChunkSource ChunksOf(QFile& in);
