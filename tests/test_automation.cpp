@@ -420,6 +420,13 @@ private slots:
         failed.error = QStringLiteral("Connection refused");
         QCOMPARE(PostingLogEntry(QStringLiteral("http://s/p"), failed),
                  QStringLiteral("\r\nURL: http://s/p\r\n\r\nFailed: Connection refused\r\n"));
+        ScriptAnswer longest;
+        longest.body = QString(kMaxLoggedAnswer, QLatin1Char('x'));
+        QCOMPARE(PostingLogEntry(QStringLiteral("u"), longest), "\r\nURL: u\r\n\r\nReturned: " + longest.body + "\r\n");
+        ScriptAnswer tooLong;
+        tooLong.body = longest.body + QStringLiteral("yz");
+        QCOMPARE(PostingLogEntry(QStringLiteral("u"), tooLong),
+                 "\r\nURL: u\r\n\r\nReturned: " + longest.body + " [2 more characters not shown]\r\n");
     }
 
     void helpTexts()
