@@ -106,6 +106,10 @@ bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWri
             done += n;
         }
     }
+    // On the disk before the name points at it: a crash then leaves the old file or
+    // the new one, never an empty one.
+    if (::fsync(fd) != 0)
+        return drop(QFileDevice::WriteError, errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
