@@ -1,32 +1,10 @@
 // The project file reader, what Open does with what it read, and the file name Save
-// proposes from the domain read. A file that reads is written and read again: apart
-// from what the format is known to lose, the same project must come back.
+// proposes from the domain read. A file that reads is written and read again: the same
+// project must come back, whatever its fields hold (markers included).
 
 #include "fuzz_support.h"
 #include "projects/project_file.h"
 #include "shell/list_items.h"
-
-namespace {
-
-const QString kMarkers[] = {QStringLiteral("HTML01:"), QStringLiteral("HTML02:"), QStringLiteral("HTML03:")};
-const QString kResultMarker = QStringLiteral("RESULT:");
-
-// Reading drops every marker from its own line, so a text that still holds its
-// marker after that (the removal can join one) cannot come back whole.
-bool HoldsOwnMarker(const ProjectData& d)
-{
-    const std::optional<QString>* texts[3] = {&d.html1, &d.html2, &d.html3};
-    for (int k = 0; k < 3; ++k)
-        if (texts[k]->has_value() && (*texts[k])->contains(kMarkers[k]))
-            return true;
-    for (const ResultRecord& r : d.results)
-        for (const QString* f : {&r.site, &r.status, &r.no, &r.url})
-            if (f->contains(kResultMarker))
-                return true;
-    return false;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -59,8 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Save, then Open again.
     const ProjectReadResult again = ReadProject(WriteProject(project));
     FUZZ_CHECK(again.ok);
-    if (HoldsOwnMarker(project))
-        return 0;
     ProjectData expected = project;
     // Save writes all three texts; a text the file lacked comes back empty.
     for (std::optional<QString>* text : {&expected.html1, &expected.html2, &expected.html3})

@@ -250,6 +250,10 @@ private slots:
         QTest::newRow("empty delimiter: blanks removed") << "alpha.com beta.org,gamma.net" << ""
                                                          << QStringList{"alpha.combeta.org", "gamma.net"};
         QTest::newRow("> before <: no tag") << "a.com>b.com<c.com" << "|" << QStringList{"a.com>b.com<c.com"};
+        QTest::newRow("copies of taken tags go after a stray >")
+            << "<p>a.com</p> > <p>b.com</p><i>c.com</i>" << "|" << QStringList{"a.com", ">", "b.com<i>c.com</i>"};
+        QTest::newRow("tag holding a <") << "<a<b>x.com<a<b>|y.com<c>" << "|" << QStringList{"x.com", "y.com"};
+        QTest::newRow("unclosed tag stays") << "<b>x.com</b>|<y.com" << "|" << QStringList{"x.com", "<y.com"};
         QTest::newRow("nothing fetched") << "" << "|" << QStringList{};
     }
     void domainList()
@@ -416,6 +420,13 @@ private slots:
         failed.error = QStringLiteral("Connection refused");
         QCOMPARE(PostingLogEntry(QStringLiteral("http://s/p"), failed),
                  QStringLiteral("\r\nURL: http://s/p\r\n\r\nFailed: Connection refused\r\n"));
+        ScriptAnswer longest;
+        longest.body = QString(kMaxLoggedAnswer, QLatin1Char('x'));
+        QCOMPARE(PostingLogEntry(QStringLiteral("u"), longest), "\r\nURL: u\r\n\r\nReturned: " + longest.body + "\r\n");
+        ScriptAnswer tooLong;
+        tooLong.body = longest.body + QStringLiteral("yz");
+        QCOMPARE(PostingLogEntry(QStringLiteral("u"), tooLong),
+                 "\r\nURL: u\r\n\r\nReturned: " + longest.body + " [2 more characters not shown]\r\n");
     }
 
     void helpTexts()
@@ -516,6 +527,52 @@ private slots:
         QVERIFY(!file.error.isEmpty());
         file = ReadSiteImportFile(dir.path()); // a folder is no file
         QVERIFY(!file.opened);
+    }
+
+    void importStopsAtTheSiteBound()
+    {
+        bool more = true;
+        QCOMPARE(ParseImportText(QStringLiteral("a\r\nb\r\n\r\n \r\n"), 2, &more).size(), 2);
+        QVERIFY(!more); // only skipped lines after the last site
+        const QList<ImportedSite> sites = ParseImportText(QStringLiteral("a\r\n\r\nb|2\nc\rd"), 2, &more);
+        QCOMPARE(sites.size(), 2);
+        QCOMPARE(sites[1].website, QStringLiteral("b"));
+        QVERIFY(more);
+    }
+
+    // A file longer than the byte bound: whole lines only, and the cut is reported.
+    void importStopsAtTheByteBound_data()
+    {
+        QTest::addColumn<qint64>("lineBytes"); // line break included
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<bool>("cut");
+        const qint64 mb = qint64(1) << 20;
+        QTest::newRow("exactly the bound") << mb << kMaxImportBytes << false;
+        QTest::newRow("a byte more") << mb << kMaxImportBytes + 1 << true;
+        QTest::newRow("the bound inside a line") << mb + 7 << kMaxImportBytes + mb << true;
+    }
+    void importStopsAtTheByteBound()
+    {
+        QFETCH(qint64, lineBytes);
+        QFETCH(qint64, fileBytes);
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray line = QByteArray(lineBytes - 2, 'x') + "\r\n";
+            for (qint64 done = 0; done < fileBytes; done += line.size())
+                QVERIFY(file.write(line.left(fileBytes - done)) > 0);
+        }
+        const ImportFile file = ReadSiteImportFile(path);
+        QVERIFY(file.opened);
+        QCOMPARE(file.cut, cut);
+        const qint64 whole = std::min(fileBytes, kMaxImportBytes) / lineBytes;
+        const bool rest = !cut && fileBytes % lineBytes != 0;
+        QCOMPARE(file.sites.size(), whole + (rest ? 1 : 0));
+        for (const ImportedSite& site : file.sites)
+            QCOMPARE(site.website.size(), lineBytes - 2);
     }
 
     void importFolder()

@@ -14,9 +14,11 @@
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "fixtures/http_server.h"
 #include "projects/html_report.h"
+#include "projects/page_builder.h"
 #include "projects/project_file.h"
 #include "scan/net_endpoint.h"
 #include "shell/branding.h"
@@ -421,6 +423,66 @@ private slots:
         }
         qInfo("after the kills: %d times the first version, %d times the second; left beside it: %s", sawA, sawB,
               qPrintable(Leftovers(programFolder.path(), {QStringLiteral("killed.prj"), QStringLiteral("plain-file")}).join(' ')));
+    }
+
+    // Every file the program writes, with a symbolic link to a file elsewhere or a
+    // pipe nobody reads in its place: the entry becomes a regular file with the new
+    // contents, at once, and the file elsewhere keeps its own.
+    void writesReplaceLinksAndPipes_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("entry");
+        for (const char* writer : {"project", "report", "webpage", "report copy", "copy"})
+            for (const char* entry : {"symbolic link", "pipe", "link to a pipe"})
+                QTest::addRow("%s over a %s", writer, entry) << QString::fromLatin1(writer) << QString::fromLatin1(entry);
+    }
+    void writesReplaceLinksAndPipes()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, entry);
+        QTemporaryDir folder, elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
+        const QString outsidePipe = elsewhere.filePath(QStringLiteral("pipe"));
+        QVERIFY(WriteAll(outside, "outside"));
+        QCOMPARE(::mkfifo(QFile::encodeName(outsidePipe).constData(), 0600), 0);
+        const QString report = folder.filePath(QStringLiteral("tempreport.html"));
+        const QString target = writer == QLatin1String("report") ? report : folder.filePath(QStringLiteral("target"));
+        if (writer == QLatin1String("report copy") || writer == QLatin1String("copy"))
+            QVERIFY(WriteAll(report, "<html>report</html>\r\n"));
+        if (entry == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(entry == QLatin1String("symbolic link") ? outside : outsidePipe, target));
+
+        ProjectData project;
+        project.domain = QStringLiteral("mysite.example");
+        QByteArray expected;
+        bool written = false;
+        if (writer == QLatin1String("project")) {
+            written = SaveProjectFile(target, project);
+            expected = WriteProject(project);
+        } else if (writer == QLatin1String("report")) {
+            written = WriteReport(target, QStringLiteral("<html>report</html>"));
+            expected = "<html>report</html>\r\n";
+        } else if (writer == QLatin1String("webpage")) {
+            written = SaveWebpage(target, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+            expected = "a\r\n\r\nb\r\n\r\nc\r\n";
+        } else if (writer == QLatin1String("report copy")) {
+            const SaveReportOutcome outcome = SaveReportAs(
+                target, report, [](const QString&) { return true; }, [](const QString& m) { qWarning("%s", qPrintable(m)); });
+            written = outcome == SaveReportOutcome::Copied;
+            expected = "<html>report</html>\r\n";
+        } else {
+            written = CopyFileQuiet(report, target);
+            expected = "<html>report</html>\r\n";
+        }
+        QVERIFY(written);
+        const QString result = writer == QLatin1String("report copy") ? target + QStringLiteral(".htm") : target;
+        QVERIFY(!QFileInfo(result).isSymLink());
+        QVERIFY(QFileInfo(result).isFile());
+        QCOMPARE(ReadAll(result), expected);
+        QCOMPARE(ReadAll(outside), QByteArray("outside"));
+        QVERIFY(QFileInfo(outsidePipe).exists() && !QFileInfo(outsidePipe).isFile());
     }
 };
 

@@ -18,6 +18,8 @@
 
 #include "automation/form4.h"
 #include "automation/result_posting.h"
+#include "automation/site_import.h"
+#include "projects/project_file.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
 #include "shell/file_dialog.h"
@@ -266,6 +268,45 @@ private slots:
         QCOMPARE(server.requestLines(), QStringList{QStringLiteral("GET /links.htm HTTP/1.1")});
         QVERIFY(server.requests().first().contains("\r\nHost: www.mysite.example\r\n"));
         QCOMPARE(List1.count(), 0); // nothing reaches the site list by itself
+    }
+
+    // Partner pages name whatever they like: sites that read like the markers of a
+    // project file come through Add Selected, Save and Open unchanged.
+    void markerLikeCandidatesSurviveTheProject()
+    {
+        server.setPage(QStringLiteral("www.mysite.example"), QStringLiteral("/links.htm"),
+                       "<a href=\"http://RESULT:x\">r</a>\r\n<a href=\"http://HTML01:y/\">h</a>\r\n"
+                       "<a href=\"http://HTML03:2|z/\">z</a>\r\n");
+        Open();
+        form->Text1->setText(QStringLiteral("www.mysite.example/links.htm"));
+        form->Command1_Click();
+        const QStringList candidates = Candidates();
+        QCOMPARE(candidates.size(), 3);
+        QVERIFY(candidates[0].startsWith(QStringLiteral("RESULT:x")));
+        QVERIFY(candidates[1].startsWith(QStringLiteral("HTML01:y")));
+        QTest::mouseClick(form->ListView1->viewport(), Qt::RightButton, {}, QPoint(10, 10)); // select all
+        form->cmdAdd_Click();
+        QCOMPARE(List1.count(), 3);
+
+        ProjectData data = TakeProject(kUser, List1, QStringLiteral("pre"), QStringLiteral("links"),
+                                       QStringLiteral("post"), List3);
+        const QString path = programFolder->filePath(QStringLiteral("network.prj"));
+        QVERIFY(SaveProjectFile(path, data));
+        const ProjectReadResult read = ReadProjectFile(path);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.data, data);
+        ListItems opened1, opened3;
+        for (int c = 0; c < List1.columnCount(); ++c)
+            opened1.addColumn(QStringLiteral("c%1").arg(c));
+        for (int c = 0; c < List3.columnCount(); ++c)
+            opened3.addColumn(QStringLiteral("c%1").arg(c));
+        FillProjectLists(read.data, opened1, opened3);
+        QCOMPARE(opened1.count(), 3);
+        for (int row = 1; row <= 3; ++row) {
+            QCOMPARE(opened1.text(row), candidates[row - 1]);
+            QCOMPARE(opened1.subItem(row, 1), QStringLiteral("1"));
+        }
+        QCOMPARE(read.data.html1, std::optional<QString>(QStringLiteral("pre")));
     }
 
     void getLinksAdvancedAndAdd_data()
@@ -620,6 +661,27 @@ private slots:
         QCOMPARE(List1.count(), 7);
         QCOMPARE(List1.text(7), QStringLiteral("http://c.example"));
         QCOMPARE(cleared, 2);
+    }
+
+    // A file past the import's bound: what fits is added, and a message says so.
+    void importTooLongFile()
+    {
+        const QString path = programFolder->filePath(QStringLiteral("noise.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray line = QByteArray((qint64(1) << 20) - 2, 'n') + "\r\n";
+            for (qint64 done = 0; done <= kMaxImportBytes; done += line.size())
+                QVERIFY(file.write(line) == line.size());
+        }
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        Open();
+        form->Command4_Click();
+        QCOMPARE(List1.count(), 50);
+        QCOMPARE(form->StatusText(), QStringLiteral("Added 50 link(s)"));
+        QCOMPARE(messages, QStringList{ImportCutMessage(path, 50)});
+        QVERIFY(messages[0].contains(QStringLiteral("only its first 50 site(s) were added")));
+        QFile::remove(path);
     }
 
 private:

@@ -163,6 +163,18 @@ void TestPageBuilder::generateLinks_data()
     QTest::newRow("https link kept")
         << QStringList{"a.com|Direct Link|001|a"} << QStringList{"a.com|1|https://a.com/||"} << false << false
         << "<a href=" + Q + "https://a.com/" + Q + ">a.com</a><br><br>\r\n";
+    QTest::newRow("address from a partner's page escaped")
+        << QStringList{"evil.example/<svg onload=alert(1) x=\"y\">&|Direct Link|001|a"} << QStringList{} << false
+        << false
+        << "<a href=" + Q + "http://evil.example/%3Csvg%20onload=alert(1)%20x=%22y%22%3E&amp;" + Q
+               + ">evil.example/&lt;svg onload=alert(1) x=&quot;y&quot;&gt;&amp;</a><br><br>\r\n";
+    QTest::newRow("typed address escaped, typed name and description as typed")
+        << QStringList{"a.com|Direct Link|001|a"}
+        << QStringList{"a.com|1|a.com/?x=1&y=\"2\"\t<b>|<b>A</b>|<i>d</i>"} << false << false
+        << "<a href=" + Q + "http://a.com/?x=1&amp;y=%222%22%09%3Cb%3E" + Q + "><b>A</b></a><BR><i>d</i><br><br>\r\n";
+    QTest::newRow("each column from the first row of the site that has it")
+        << QStringList{"a.com|Direct Link|001|a"} << QStringList{"a.com|1|||", "a.com|1|l.com||d2", "a.com|1|x.com|N|d3"}
+        << false << false << "<a href=" + Q + "http://l.com" + Q + ">N</a><BR>d2<br><br>\r\n";
     QTest::newRow("edited site row no longer matches")
         << QStringList{"a.com|Direct Link|001|a"} << QStringList{"www.a.com|1|http://x|X|desc"} << false << false
         << "<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n";

@@ -156,6 +156,15 @@ void TestProjectFile::escapedForms_data()
     QTest::newRow("result fields")
         << Project("d", {}, "", "", "", {Result(2, "s|1", "Direct Link", "001", "s.com/a|b")})
         << QByteArray("d\r\nHTML01:\r\nHTML02:\r\nHTML03:\r\nRESULT:2|s%7C1|Direct Link|001|s.com/a%7Cb\r\n\r\n");
+    QTest::newRow("site starting with a marker")
+        << Project("d", {Site("RESULT:x/", "1", "RESULT:y"), Site("HTML02:z", "2")}, "", "", "", {})
+        << QByteArray("d\r\nRESULT%3Ax/|1|RESULT:y||\r\nHTML02%3Az|2|||\r\nHTML01:\r\nHTML02:\r\nHTML03:\r\n\r\n");
+    QTest::newRow("texts holding their own markers")
+        << Project("d", {}, "HTML01:a HTML01&#58;", "HTML01:b", "HTML03:", {})
+        << QByteArray("d\r\nHTML01:HTML01&#58;a HTML01&#38;#58;\r\nHTML02:HTML01:b\r\nHTML03:HTML03&#58;\r\n\r\n");
+    QTest::newRow("result fields holding the marker")
+        << Project("d", {}, "", "", "", {Result(2, "RESULT:s", "x RESULT:", "001", "RESULT%3A")})
+        << QByteArray("d\r\nHTML01:\r\nHTML02:\r\nHTML03:\r\nRESULT:2|RESULT%3As|x RESULT%3A|001|RESULT%253A\r\n\r\n");
     QTest::newRow("line break in the domain")
         << Project("my|site\r\n.com", {}, "", "", "", {})
         << QByteArray("my|site%0D%0A.com\r\nHTML01:\r\nHTML02:\r\nHTML03:\r\n\r\n");
@@ -191,6 +200,14 @@ void TestProjectFile::roundTrip_data()
     QTest::newRow("markers inside fields")
         << Project("HTML01:", {Site("a.com", "1", "RESULT:x", "HTML02:y", "")}, "", "", "",
                    {Result(2, "s", "Direct Link", "001", "s.com/HTML01:")});
+    // Every marker at the start of every field, and escape-like text after each stem.
+    const QStringList markers = {"RESULT:", "HTML01:", "HTML02:", "HTML03:", "RESULT%3A", "HTML01&#58;",
+                                 "HTML02%253A", "HTML03&#38;#58;", "RESULT%25%3A"};
+    for (const QString& m : markers) {
+        QTest::addRow("fields starting with %s", qPrintable(m))
+            << Project(m + "d", {Site(m + "a", m + "1", m + "l", m + "n", m + "e"), Site(m, m)}, m + "1", m + "2",
+                       m + "3" + m, {Result(2, m + "s", m, m + "0", m + "u" + m)});
+    }
     QTest::newRow("characters beyond ASCII")
         << Project("bücher.de", {Site("日本.jp", "3", "", "Ünïcödé", "€ and ✓")}, "Grüße\r\n", "", "😀", {});
     QTest::newRow("domain starting with a byte order mark")

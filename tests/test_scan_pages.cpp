@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "scan/known_pages.h"
@@ -257,21 +258,21 @@ private slots:
         QCOMPARE(flatFiles, (QList<QByteArray>{QByteArray(first).replace("\r\n", "") + "\r\n", "tinypage\r\n"}));
     }
 
-    // A page file that is a link to another file, or one name of a file with several,
-    // is replaced by a file of its own: the other file keeps its text.
+    // A page file that is a link to another file, one name of a file with several, or
+    // a pipe nobody reads, is replaced by a file of its own: the other file keeps its
+    // text, and the scan does not wait on the pipe.
     void pageFilesNeverWriteThroughLinks_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("symbolic");
-        QTest::newRow("page file, symbolic link") << "html0.txt" << true;
-        QTest::newRow("page file, second name") << "html0.txt" << false;
-        QTest::newRow("flat page file, symbolic link") << "html20.txt" << true;
-        QTest::newRow("flat page file, second name") << "html20.txt" << false;
+        QTest::addColumn<QString>("kind");
+        for (const char* name : {"html0.txt", "html20.txt"})
+            for (const char* kind : {"symbolic link", "second name", "pipe"})
+                QTest::addRow("%s, %s", name, kind) << QString::fromLatin1(name) << QString::fromLatin1(kind);
     }
     void pageFilesNeverWriteThroughLinks()
     {
         QFETCH(QString, name);
-        QFETCH(bool, symbolic);
+        QFETCH(QString, kind);
         QTemporaryDir elsewhere;
         const QString kept = elsewhere.filePath(QStringLiteral("kept.txt"));
         {
@@ -281,10 +282,12 @@ private slots:
         }
         const QString scratch = programFolder.filePath(name);
         QFile::remove(scratch);
-        if (symbolic)
+        if (kind == QLatin1String("symbolic link"))
             QVERIFY(QFile::link(kept, scratch));
-        else
+        else if (kind == QLatin1String("second name"))
             QCOMPARE(::link(QFile::encodeName(kept).constData(), QFile::encodeName(scratch).constData()), 0);
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(scratch).constData(), 0600), 0); // nobody reads it
 
         Rig rig;
         rig.addSite(QStringLiteral("links.example"));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +59,8 @@ private slots:
     void copyFailureLeavesDestination_data();
     void copyFailureLeavesDestination();
     void copyIntoReadOnlyFolder();
+    void appendToFile_data();
+    void appendToFile();
 
     void appPathOverride();
 };
@@ -258,4 +261,38 @@ void TestServices::appPathOverride()
 }
 
 QTEST_GUILESS_MAIN(TestServices)
+
+void TestServices::appendToFile_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("file") << "file" << QByteArray("old new");
+    QTest::newRow("missing") << "missing" << QByteArray(" new");
+    QTest::newRow("symbolic link") << "symbolic link" << QByteArray(" new");
+    QTest::newRow("pipe") << "pipe" << QByteArray(" new");
+}
+
+// Appends to a regular file; a link or a pipe in its place is replaced, never written
+// through or waited on.
+void TestServices::appendToFile()
+{
+    QFETCH(QString, entry);
+    QTemporaryDir dir, elsewhere;
+    const QString outside = elsewhere.filePath("outside.txt");
+    WriteFile(outside, "outside");
+    const QString path = dir.filePath("scratch.txt");
+    if (entry == "file")
+        WriteFile(path, "old");
+    else if (entry == "symbolic link")
+        QVERIFY(QFile::link(outside, path));
+    else if (entry == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    QVERIFY(AppendToFile(path, " new"));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(path).isFile());
+    QTEST(ReadFile(path), "expected");
+    QCOMPARE(ReadFile(outside), QByteArray("outside"));
+}
+
 #include "test_services.moc"

@@ -526,7 +526,7 @@ void Form4::Command1_Click()
         const QString output = GetUrlSource(request);
         if (!step.alive())
             return;
-        list = DomainListFromScript(output, delimiter);
+        list = DomainListFromScript(output, delimiter, yield);
     }
     if (!step.alive())
         return;
@@ -556,7 +556,10 @@ void Form4::cmdAdd_Click()
 
 void Form4::Command4_Click()
 {
-    Step step(this);
+    // The import yields now and then; a second one meanwhile would interleave rows.
+    if (m_importing)
+        return;
+    Step step(this, &Form4::m_importing);
     FileDialogRequest request;
     request.title = QStringLiteral("Open");
     request.folder = SiteImportFolder();
@@ -565,7 +568,10 @@ void Form4::Command4_Click()
     if (!step.alive() || path.isEmpty())
         return;
 
-    const ImportFile file = ReadSiteImportFile(path);
+    const AutomationYield yield = MakeYield();
+    const ImportFile file = ReadSiteImportFile(path, yield);
+    if (!step.alive() || file.stopped)
+        return;
     if (!file.opened) {
         MsgBox(this, QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, file.error), MsgOk,
                QString(), MsgExclamation);
@@ -573,11 +579,26 @@ void Form4::Command4_Click()
     }
     if (!m_list1)
         return;
-    for (const ImportedSite& site : file.sites)
-        AppendSiteEntry(*m_list1, site.website, site.number);
-    if (!file.sites.isEmpty() && m_clearSaved)
-        m_clearSaved();
-    SetStatus(QStringLiteral("Added %1 link(s)").arg(file.sites.size()));
+    // Kept apart from this window, which may close while the import yields.
+    const QPointer<ListItems> list1 = m_list1;
+    const std::function<void()> clearSaved = m_clearSaved;
+    SlicedYield slices(yield);
+    qsizetype added = 0;
+    for (const ImportedSite& site : file.sites) {
+        if (!list1)
+            return;
+        AppendSiteEntry(*list1, site.website, site.number);
+        ++added;
+        if (!slices.goOn())
+            break;
+    }
+    if (added > 0 && clearSaved && list1)
+        clearSaved();
+    if (!step.alive())
+        return;
+    SetStatus(QStringLiteral("Added %1 link(s)").arg(added));
+    if (file.cut)
+        MsgBox(this, ImportCutMessage(path, added), MsgOk, QString(), MsgExclamation);
 }
 
 // ---- Result posting --------------------------------------------------------------

@@ -109,4 +109,5 @@ private:
     bool m_closing = false;   // closed while a step ran
     bool m_gettingLinks = false;
     bool m_posting = false;
+    bool m_importing = false;
 };

@@ -5,6 +5,10 @@
 #include "shell/list_items.h"
 #include "shell/text_utils.h"
 
+#include <QSet>
+
+#include <optional>
+
 namespace {
 
 const QString kHttp = QStringLiteral("http://");
@@ -128,18 +132,62 @@ QString DelimiterFor(int index, const QString& typedText)
     return typedText;
 }
 
-QString DomainListFromScript(QString text, const QString& delimiter)
+namespace {
+
+// Takes the tags out of the text: as long as its first ">" stands after its first "<",
+// the piece from that "<" through that ">" goes, and so does every other copy of it.
+// Read from left to right in one pass: the text before a tag holds neither "<" nor ">",
+// so the first tag of what is left is always the next one. Copies of tags already
+// taken go as they come; once the text stops (a ">" before the next "<"), the copies
+// in the rest go too. Empty when the yield says stop.
+std::optional<QString> WithoutTags(const QString& text, const AutomationYield& yield)
 {
-    text.remove(QStringLiteral("\r\n"));
-    // Each pass removes every copy of the first tag, so the loop ends.
-    for (;;) {
-        const qsizetype open = text.indexOf(QLatin1Char('<'));
-        const qsizetype close = text.indexOf(QLatin1Char('>'));
+    SlicedYield slices(yield);
+    QSet<QStringView> taken;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p < n) {
+        if (!slices.goOn())
+            return std::nullopt;
+        const qsizetype open = text.indexOf(QLatin1Char('<'), p);
+        const qsizetype close = text.indexOf(QLatin1Char('>'), p);
         if (open < 0 || close < 0 || close < open)
             break;
-        text.remove(text.mid(open, close - open + 1));
+        out += QStringView(text).sliced(p, open - p);
+        taken.insert(QStringView(text).sliced(open, close - open + 1));
+        p = close + 1;
     }
-    text = ReplaceNoCase(text, QStringLiteral(" "), delimiter);
+    // The rest: each piece up to a ">" loses its end when that is a tag already taken.
+    while (p < n) {
+        if (!slices.goOn())
+            return std::nullopt;
+        const qsizetype close = text.indexOf(QLatin1Char('>'), p);
+        if (close < 0) {
+            out += QStringView(text).sliced(p);
+            break;
+        }
+        const QStringView piece = QStringView(text).sliced(p, close - p + 1);
+        const qsizetype open = piece.lastIndexOf(QLatin1Char('<'));
+        if (open >= 0 && taken.contains(piece.sliced(open)))
+            out += piece.first(open);
+        else
+            out += piece;
+        p = close + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+QString DomainListFromScript(QString text, const QString& delimiter, const AutomationYield& yield)
+{
+    text.remove(QStringLiteral("\r\n"));
+    const std::optional<QString> plain = WithoutTags(text, yield);
+    if (!plain)
+        return QString();
+    text = ReplaceNoCase(*plain, QStringLiteral(" "), delimiter);
     // An empty delimiter has nothing to find (ReplaceNoCase leaves the text alone).
     return ReplaceNoCase(text, delimiter, QStringLiteral(","));
 }

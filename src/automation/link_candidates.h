@@ -46,8 +46,9 @@ QString DelimiterFor(int index, const QString& typedText);
 
 // The script's output as a ","-separated list: CR LF pairs and tags removed, then
 // blanks and the delimiter (any case) turned into ",". An empty delimiter only
-// removes the blanks.
-QString DomainListFromScript(QString text, const QString& delimiter);
+// removes the blanks. Linear in the text; `yield` runs once per time slice, and an
+// empty list comes back when it says stop.
+QString DomainListFromScript(QString text, const QString& delimiter, const AutomationYield& yield = {});
 
 // ---- Both modes -------------------------------------------------------------------
 

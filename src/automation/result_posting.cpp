@@ -125,8 +125,12 @@ QString PostingLogEntry(const QString& address, const ScriptAnswer& answer)
     QString entry = kCrLf + QStringLiteral("URL: ") + address + kCrLf;
     if (answer.failed)
         entry += kCrLf + QStringLiteral("Failed: ") + answer.error + kCrLf;
-    if (!answer.body.isEmpty())
-        entry += kCrLf + QStringLiteral("Returned: ") + answer.body + kCrLf;
+    if (!answer.body.isEmpty()) {
+        entry += kCrLf + QStringLiteral("Returned: ") + answer.body.left(kMaxLoggedAnswer);
+        if (answer.body.size() > kMaxLoggedAnswer)
+            entry += QStringLiteral(" [%1 more characters not shown]").arg(answer.body.size() - kMaxLoggedAnswer);
+        entry += kCrLf;
+    }
     return entry;
 }
 

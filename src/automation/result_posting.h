@@ -41,7 +41,10 @@ std::optional<PostingRequest> PostingRequestForRow(const ListItems& List3, int r
 QList<PostingRequest> PostingRequests(const ListItems& List3, const QString& tmpl);
 
 // The log lines for one request: "URL: " and the address; then "Failed: " and why
-// when it failed; then "Returned: " and the answer when there is one. CR LF breaks.
+// when it failed; then "Returned: " and the answer when there is one, its first
+// kMaxLoggedAnswer characters and how many more there are (the log's text box lays a
+// long line out again at every change, which would stall the window). CR LF breaks.
+inline constexpr qsizetype kMaxLoggedAnswer = 64 * 1024;
 QString PostingLogEntry(const QString& address, const ScriptAnswer& answer);
 
 // The texts of the message boxes "URL Variables" and "URL Example" (CR LF breaks).

@@ -1,12 +1,19 @@
 #include "automation/site_import.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include "scan/web_fetch.h"
 #include "shell/list_items.h"
 #include "shell/services.h"
 #include "shell/text_utils.h"
+
+namespace {
+QString DecodeImportBytes(const QByteArray& bytes);
+} // namespace
 
 std::optional<ImportedSite> ParseImportLine(const QString& line)
 {
@@ -18,16 +25,33 @@ std::optional<ImportedSite> ParseImportLine(const QString& line)
     return ImportedSite{TrimBlanks(parts[0]), parts[1]};
 }
 
-QList<ImportedSite> ParseImportText(const QString& text)
+QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites, bool* more, const AutomationYield& yield,
+                                    bool* stopped)
 {
+    SlicedYield slices(yield);
     QList<ImportedSite> sites;
+    if (more)
+        *more = false;
+    if (stopped)
+        *stopped = false;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i <= n; ++i) {
         if (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
             continue;
-        if (const std::optional<ImportedSite> site = ParseImportLine(text.mid(start, i - start)))
-            sites << *site;
+        if (std::optional<ImportedSite> site = ParseImportLine(text.mid(start, i - start))) {
+            if (sites.size() >= maxSites) {
+                if (more)
+                    *more = true;
+                break;
+            }
+            sites << std::move(*site);
+            if (!slices.goOn()) {
+                if (stopped)
+                    *stopped = true;
+                return {};
+            }
+        }
         if (i + 1 < n && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;
@@ -35,7 +59,7 @@ QList<ImportedSite> ParseImportText(const QString& text)
     return sites;
 }
 
-ImportFile ReadSiteImportFile(const QString& path)
+ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield)
 {
     ImportFile result;
     QFile file(path);
@@ -43,17 +67,41 @@ ImportFile ReadSiteImportFile(const QString& path)
         result.error = file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(kMaxImportBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         return result;
     }
     result.opened = true;
-    result.sites = ParseSiteImportBytes(bytes);
+    if (bytes.size() > kMaxImportBytes) {
+        // Only whole lines: a line cut in two would be a site nobody wrote.
+        result.cut = true;
+        bytes.truncate(kMaxImportBytes);
+        const qsizetype lastBreak = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(lastBreak + 1);
+    }
+    // The bytes go before the sites are made, which keeps the peak lower.
+    const QString text = DecodeImportBytes(bytes);
+    bytes = QByteArray();
+    bool more = false;
+    result.sites = ParseImportText(text, kMaxImportSites, &more, yield, &result.stopped);
+    result.cut = result.cut || more;
     return result;
 }
 
-QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes)
+QString ImportCutMessage(const QString& path, qsizetype added)
+{
+    return QStringLiteral("The file \"%1\" is longer than an import reads (%2 sites or %3 MB): only its first %4 "
+                          "site(s) were added.")
+        .arg(path)
+        .arg(QLocale::c().toString(kMaxImportSites))
+        .arg(kMaxImportBytes >> 20)
+        .arg(added);
+}
+
+namespace {
+
+QString DecodeImportBytes(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -61,7 +109,15 @@ QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes)
         text = DecodeAnsi(bytes);
     else if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    return ParseImportText(text);
+    return text;
+}
+
+} // namespace
+
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more, const AutomationYield& yield,
+                                         bool* stopped)
+{
+    return ParseImportText(DecodeImportBytes(bytes), kMaxImportSites, more, yield, stopped);
 }
 
 int AppendSiteEntry(ListItems& List1, const QString& website, const QString& number)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "automation/yield.h"
+
 class ListItems;
 
 struct ImportedSite {
@@ -19,21 +21,38 @@ struct ImportedSite {
 // a second one the number, exactly as typed; anything after a second "|" is ignored.
 std::optional<ImportedSite> ParseImportLine(const QString& line);
 
-// Every line of a file's text (lines end at CR LF, CR or LF), skipped lines left out.
-QList<ImportedSite> ParseImportText(const QString& text);
+// An import reads at most this much of a file and this many sites; no list of
+// partner sites comes near either, and they keep a file of noise from filling the
+// memory and the site list.
+inline constexpr qint64 kMaxImportBytes = qint64(50) << 20;
+inline constexpr qsizetype kMaxImportSites = 1000000;
+
+// Every line of a file's text (lines end at CR LF, CR or LF), skipped lines left out,
+// at most `maxSites` of them; *more (when given) tells whether sites were left over.
+// The yield (when given) runs per time slice; nothing comes back once it says stop,
+// and *stopped tells so.
+QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites = kMaxImportSites, bool* more = nullptr,
+                                    const AutomationYield& yield = {}, bool* stopped = nullptr);
 
 // A file's bytes as ReadSiteImportFile reads them: UTF-8 when they are valid UTF-8
 // (a byte order mark is dropped), otherwise the Windows-1252 code page.
-QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes);
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more = nullptr, const AutomationYield& yield = {},
+                                         bool* stopped = nullptr);
 
 struct ImportFile {
     bool opened = false;
     QString error;              // why the file could not be read
     QList<ImportedSite> sites;
+    bool cut = false;           // the file holds more than an import reads
+    bool stopped = false;       // the yield said stop: nothing was read
 };
 
-// Reads a site import file with ParseSiteImportBytes.
-ImportFile ReadSiteImportFile(const QString& path);
+// Reads a site import file with ParseSiteImportBytes: its first kMaxImportBytes up to
+// the last line break in them, and of those the first kMaxImportSites sites.
+ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield = {});
+
+// Says that only the first `added` sites of the file at `path` were imported.
+QString ImportCutMessage(const QString& path, qsizetype added);
 
 // Appends a site list row: "Website", "#", empty "HTML Link", "HTML Name" and
 // "Description". Returns the new row's number.

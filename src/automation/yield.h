@@ -3,9 +3,34 @@
 // window hands them this function: it runs pending events and answers whether the
 // step may go on (false once the window is closing or gone).
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 using AutomationYield = std::function<bool()>;
 
 // Runs the yield when there is one; no yield means "go on".
 inline bool YieldAndGoOn(const AutomationYield& yield) { return !yield || yield(); }
+
+// For loops over long input with no natural stopping points: runs the yield once a
+// time slice has passed, so the window stays responsive without paying for an event
+// round at every step. goOn() is cheap enough to call per item.
+class SlicedYield {
+public:
+    explicit SlicedYield(const AutomationYield& yield, qint64 sliceMs = 10) : m_yield(yield), m_sliceMs(sliceMs)
+    {
+        m_clock.start();
+    }
+    bool goOn()
+    {
+        if (!m_yield || m_clock.elapsed() < m_sliceMs)
+            return true;
+        m_clock.restart();
+        return m_yield();
+    }
+
+private:
+    const AutomationYield& m_yield;
+    qint64 m_sliceMs;
+    QElapsedTimer m_clock;
+};

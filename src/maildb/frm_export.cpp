@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -136,12 +135,7 @@ void frmExport::Command1_Click()
     const QString text = ExportText(EmailDatabasePath(), delimiter, &complete) + CrLf;
 
     // The old file is replaced only once the new one is complete.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        const QByteArray bytes = text.toUtf8();
-        written = file.write(bytes) == bytes.size() && file.commit();
-    }
+    const bool written = ReplaceFileContents(path, text.toUtf8());
 
     // Addresses go only after all of them were read and are safely in the file, and
     // only on Yes.

@@ -138,14 +138,9 @@ bool ListBuilderRun::ExtractPage(const QString& html, const std::function<bool()
     // One that cannot be written or read back still leaves this page's own text.
     QString contents = text + CrLf;
     QFile scratch(ScratchFile());
-    if (scratch.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QByteArray bytes = contents.toUtf8();
-        const bool written = scratch.write(bytes) == bytes.size();
+    if (AppendToFile(ScratchFile(), contents.toUtf8()) && scratch.open(QIODevice::ReadOnly)) {
+        contents = QString::fromUtf8(scratch.readAll());
         scratch.close();
-        if (written && scratch.open(QIODevice::ReadOnly)) {
-            contents = QString::fromUtf8(scratch.readAll());
-            scratch.close();
-        }
     }
 
     for (const QString& line : SplitCrLines(contents)) {

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -94,9 +93,8 @@ QString ErrorText(int number, const QString& description)
     return QStringLiteral("Error: ") + QString::number(number) + QStringLiteral(" - ") + description;
 }
 
-// Copies the report over the target as a whole: written beside it and renamed over
-// it, unbuffered so that a full disk shows at the write. On failure *message holds
-// the platform's number and words for the step that failed; the target is as it was.
+// Copies the report over the target as a whole. On failure *message holds the
+// platform's number and words for the step that failed; the target is as it was.
 bool CopyReport(const QString& source, const QString& target, QString* message)
 {
     QFile in(source);
@@ -104,37 +102,14 @@ bool CopyReport(const QString& source, const QString& target, QString* message)
         *message = ErrorText(in.error(), in.errorString());
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *message = ErrorText(out.error(), out.errorString());
-        return false;
-    }
-    for (;;) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFileDevice::NoError) {
-                *message = ErrorText(in.error(), in.errorString());
-                return false;
-            }
-            break;
-        }
-        // A short write is retried for the rest, which then fails with the reason.
-        for (qsizetype done = 0; done < chunk.size();) {
-            const qint64 written = out.write(chunk.constData() + done, chunk.size() - done);
-            if (written <= 0) {
-                *message = ErrorText(out.error(), out.errorString());
-                return false;
-            }
-            done += written;
-        }
-    }
-    if (!out.commit()) {
-        const int number = out.error() != QFileDevice::NoError ? out.error() : QFileDevice::RenameError;
-        const QString reason = out.errorString();
-        *message = ErrorText(number, reason.isEmpty() ? QStringLiteral("Could not replace ") + target : reason);
-        return false;
-    }
-    return true;
+    FileWriteFailure failure;
+    if (ReplaceFileFrom(target, ChunksOf(in), &failure))
+        return true;
+    if (in.error() != QFileDevice::NoError)
+        *message = ErrorText(in.error(), in.errorString());
+    else
+        *message = ErrorText(failure.step, failure.reason);
+    return false;
 }
 
 } // namespace

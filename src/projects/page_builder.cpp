@@ -2,10 +2,12 @@
 
 #include "project_file.h"
 #include "shell/list_items.h"
+#include "shell/services.h"
 #include "shell/text_utils.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -52,11 +54,56 @@ QString LinkAddress(const QString& address)
     return QStringLiteral("http://") + address;
 }
 
+QString LinkHref(const QString& address)
+{
+    QString out;
+    out.reserve(address.size());
+    for (const QChar c : address) {
+        const char16_t u = c.unicode();
+        if (u <= 0x20 || u == 0x7F || u == u'"' || u == u'<' || u == u'>')
+            out += QStringLiteral("%%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out.toHtmlEscaped();
+}
+
+namespace {
+
+// The three columns of the first row per Website that has them, found in one pass,
+// so that a long result list does not search the site list once per row.
+struct SiteTexts {
+    std::optional<QString> link, name, description;
+};
+
+QHash<QString, SiteTexts> IndexSiteTexts(const ListItems& List1)
+{
+    QHash<QString, SiteTexts> index;
+    index.reserve(List1.count());
+    for (int r = 1; r <= List1.count(); ++r) {
+        SiteTexts& t = index[List1.text(r)];
+        const std::pair<std::optional<QString>*, int> columns[] = {
+            {&t.link, HtmlLinkColumn}, {&t.name, HtmlNameColumn}, {&t.description, DescriptionColumn}};
+        for (const auto& [slot, column] : columns) {
+            if (slot->has_value())
+                continue;
+            QString value = List1.subItem(r, column);
+            if (!value.isEmpty())
+                *slot = std::move(value);
+        }
+    }
+    return index;
+}
+
+} // namespace
+
 std::optional<QString> GenerateLinks(const ListItems& List3, const ListItems& List1, bool chkNewWin,
                                      bool chkBullet)
 {
     if (List3.count() == 0)
         return std::nullopt;
+    const QHash<QString, SiteTexts> index = IndexSiteTexts(List1);
+    const SiteTexts none;
     QString out;
     QSet<QString> used;
     for (int r = 1; r <= List3.count(); ++r) {
@@ -67,9 +114,13 @@ std::optional<QString> GenerateLinks(const ListItems& List3, const ListItems& Li
             continue;
         used.insert(site);
 
-        const QString address = LinkAddress(GetHtmlLink(List1, site));
-        const QString text = GetHtmlName(List1, site);
-        const QString description = GetSiteDescription(List1, site);
+        const auto found = index.constFind(site);
+        const SiteTexts& texts = found != index.cend() ? *found : none;
+        // Addresses may come from other people's pages: they are escaped. The name
+        // and description are the user's own HTML and go in as typed.
+        const QString address = LinkHref(LinkAddress(texts.link.value_or(site)));
+        const QString text = texts.name ? *texts.name : site.toHtmlEscaped();
+        const QString description = texts.description.value_or(QString());
 
         QString line = QStringLiteral("<a href=") + Quote + address + Quote;
         if (chkNewWin)

@@ -20,6 +20,10 @@ QString GetSiteDescription(const ListItems& List1, const QString& site);
 // starts with another scheme ("https://", "ftp://"); otherwise "http://" goes in front.
 QString LinkAddress(const QString& address);
 
+// An address as an anchor's href: blanks, control characters, '"', '<' and '>'
+// percent-encoded, then escaped for HTML ("&" as "&amp;").
+QString LinkHref(const QString& address);
+
 // Shown (OK button, application title) when Generate Links finds an empty result list.
 inline constexpr char kNoLinksMessage[] =
     "No links were found in your Links List to generate HTML from.  Please scan for links first.";
@@ -27,6 +31,8 @@ inline constexpr char kNoLinksMessage[] =
 // "Generate Links": one line per site of the result list (List3, in its current order)
 // whose Status holds "direct" (any case), each site once:
 //   <a href="address"[ target="_blank"]>text</a>[<BR>description]<br><br> CR LF
+// The address goes through LinkHref; a link text that is the site's own address is
+// escaped for HTML; a typed link text and the description go in as typed.
 // with <li>...</li> around the part before "<br><br>" when bulleted. Empty (no value)
 // when List3 has no rows: the window shows kNoLinksMessage and keeps txtHTML2 as it is;
 // otherwise the text replaces txtHTML2 (an empty text when no row qualifies).

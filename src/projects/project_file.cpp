@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -152,21 +151,126 @@ QString Decode(const QString& text, const Escape& e)
     return out;
 }
 
-QString JoinFields(const QStringList& fields)
+// The reader takes a marker out of its line wherever it stands, and reads a site line
+// that starts with one as that marker's line. So where a marker would appear in the
+// written text, its colon is coded instead (after the field or text escape, on its
+// output): stem + prefix + colon code. Stem + prefix + any number of `self` + colon
+// code, as written by hand, gets one more `self`, which the reader drops again.
+struct MarkerGuard {
+    QStringList stems;     // the markers without their colon
+    bool atStartOnly;      // only a marker that starts the text
+    QChar prefix;
+    QString self;
+    QString colon;
+};
+
+const MarkerGuard& SiteGuard()
+{
+    static const MarkerGuard g{{QStringLiteral("RESULT"), QStringLiteral("HTML01"), QStringLiteral("HTML02"),
+                                QStringLiteral("HTML03")},
+                               true,
+                               QLatin1Char('%'),
+                               QStringLiteral("25"),
+                               QStringLiteral("3A")};
+    return g;
+}
+
+const MarkerGuard& ResultGuard()
+{
+    static const MarkerGuard g{{QStringLiteral("RESULT")}, false, QLatin1Char('%'), QStringLiteral("25"),
+                               QStringLiteral("3A")};
+    return g;
+}
+
+MarkerGuard TextGuard(int k)
+{
+    return {{HtmlMarkers[k].chopped(1)}, false, QLatin1Char('&'), QStringLiteral("#38;"), QStringLiteral("#58;")};
+}
+
+// True when `text` holds a stem of `g` just before `pos`.
+bool AfterStem(QStringView text, qsizetype pos, const MarkerGuard& g)
+{
+    for (const QString& stem : g.stems) {
+        const qsizetype start = pos - stem.size();
+        if (start < 0 || (g.atStartOnly && start != 0))
+            continue;
+        if (text.mid(start, stem.size()) == stem)
+            return true;
+    }
+    return false;
+}
+
+// The length of prefix, `self` n times and the colon code standing at `pos`, and n;
+// 0 when there is none.
+qsizetype GuardChainAt(QStringView text, qsizetype pos, const MarkerGuard& g, int* selves)
+{
+    if (pos >= text.size() || text[pos] != g.prefix)
+        return 0;
+    qsizetype p = pos + 1;
+    *selves = 0;
+    while (text.mid(p).startsWith(g.self)) {
+        p += g.self.size();
+        ++*selves;
+    }
+    return text.mid(p).startsWith(g.colon) ? p + g.colon.size() - pos : 0;
+}
+
+QString GuardMarkers(const QString& text, const MarkerGuard& g)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        int selves = 0;
+        if (!AfterStem(text, i, g)) {
+            out += text[i];
+        } else if (text[i] == QLatin1Char(':')) {
+            out += g.prefix + g.colon;
+        } else if (const qsizetype n = GuardChainAt(text, i, g, &selves)) {
+            out += g.prefix + g.self + text.mid(i + 1, n - 1);
+            i += n - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QString UnguardMarkers(const QString& text, const MarkerGuard& g)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        int selves = 0;
+        const qsizetype n = AfterStem(text, i, g) ? GuardChainAt(text, i, g, &selves) : 0;
+        if (n == 0) {
+            out += text[i];
+            continue;
+        }
+        out += selves == 0 ? QString(QLatin1Char(':')) : g.prefix + text.mid(i + 1 + g.self.size(), n - 1 - g.self.size());
+        i += n - 1;
+    }
+    return out;
+}
+
+QString JoinFields(const QStringList& fields, const MarkerGuard& first, const MarkerGuard& rest)
 {
     QStringList coded;
     coded.reserve(fields.size());
     for (const QString& f : fields)
-        coded << Encode(f, FieldEscape());
+        coded << GuardMarkers(Encode(f, FieldEscape()), coded.isEmpty() ? first : rest);
     return coded.join(QLatin1Char('|'));
 }
 
-QStringList SplitFields(const QString& text)
+QStringList SplitFields(const QString& text, const MarkerGuard& first, const MarkerGuard& rest)
 {
     QStringList fields = text.split(QLatin1Char('|'));
-    for (QString& f : fields)
-        f = Decode(f, FieldEscape());
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        fields[k] = Decode(UnguardMarkers(fields[k], k == 0 ? first : rest), FieldEscape());
     return fields;
+}
+
+const MarkerGuard& NoGuard()
+{
+    static const MarkerGuard g{{}, true, QLatin1Char('%'), QStringLiteral("25"), QStringLiteral("3A")};
+    return g;
 }
 
 // UTF-8 when the bytes are valid UTF-8 (a leading byte order mark is dropped),
@@ -196,12 +300,14 @@ QByteArray WriteProject(const ProjectData& data)
 {
     QString text = Encode(data.domain, DomainEscape()) + CrLf;
     for (const SiteRecord& s : data.sites)
-        text += JoinFields({s.website, s.number, s.link, s.name, s.description}) + CrLf;
+        text += JoinFields({s.website, s.number, s.link, s.name, s.description}, SiteGuard(), NoGuard()) + CrLf;
     const std::optional<QString>* texts[3] = {&data.html1, &data.html2, &data.html3};
     for (int k = 0; k < 3; ++k)
-        text += HtmlMarkers[k] + Encode(texts[k]->value_or(QString()), HtmlEscape()) + CrLf;
+        text += HtmlMarkers[k] + GuardMarkers(Encode(texts[k]->value_or(QString()), HtmlEscape()), TextGuard(k)) + CrLf;
     for (const ResultRecord& r : data.results)
-        text += ResultMarker + JoinFields({QString::number(r.icon), r.site, r.status, r.no, r.url}) + CrLf;
+        text += ResultMarker
+                + JoinFields({QString::number(r.icon), r.site, r.status, r.no, r.url}, ResultGuard(), ResultGuard())
+                + CrLf;
     text += CrLf;
     // Reading drops a byte order mark at the start of the file, so a domain that
     // begins with that character gets one written in front of it to keep it.
@@ -236,14 +342,14 @@ ProjectReadResult ReadProject(const QByteArray& bytes)
             // The marker goes wherever it stands in the line, as older files expect.
             QString body = line;
             body.remove(HtmlMarkers[marker], Qt::CaseSensitive);
-            *texts[marker] = Decode(body, HtmlEscape());
+            *texts[marker] = Decode(UnguardMarkers(body, TextGuard(marker)), HtmlEscape());
             continue;
         }
 
         if (head == ResultMarker) {
             QString body = line;
             body.remove(ResultMarker, Qt::CaseSensitive);
-            const QStringList f = SplitFields(body);
+            const QStringList f = SplitFields(body, ResultGuard(), ResultGuard());
             if (f.size() < 5)
                 return Failure(lineNumber, QStringLiteral("a result line needs five fields separated by \"|\"."));
             const std::optional<int> icon = ToInt16(f[0]);
@@ -260,7 +366,7 @@ ProjectReadResult ReadProject(const QByteArray& bytes)
             continue;
         }
 
-        const QStringList f = SplitFields(line);
+        const QStringList f = SplitFields(line, SiteGuard(), NoGuard());
         if (f.size() < 2)
             return Failure(lineNumber, QStringLiteral("a site line needs at least two fields separated by \"|\"."));
         SiteRecord s;
@@ -284,30 +390,6 @@ ProjectReadResult ReadProjectFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.errorString()));
     return ReadProject(bytes);
-}
-
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error)
-{
-    // Until commit() the bytes go to a file beside the target; a failure drops that file.
-    // Unbuffered, so that a short write (a full disk, a size limit) shows here instead
-    // of being lost in a buffer that is flushed without a word at commit.
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return fail();
-        done += written;
-    }
-    if (!file.commit())
-        return fail();
-    return true;
 }
 
 bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error)

@@ -83,10 +83,6 @@ ProjectReadResult ReadProject(const QByteArray& bytes);
 // Reads the whole file first; a file that cannot be read fails with its reason.
 ProjectReadResult ReadProjectFile(const QString& path);
 
-// Replaces a file's contents as a whole: the bytes are written beside it and renamed
-// over it, so a failed write leaves the old file whole. On failure *error says why.
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
 // Writes the file beside its place and renames it over the old one, so a failed write
 // leaves the old file whole. On failure *error (when given) says why.
 bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error = nullptr);

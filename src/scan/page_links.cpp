@@ -48,7 +48,8 @@ void WriteScratch(const QString& name, QStringView text)
     bytes[text.size() + 1] = '\n';
     const size_t size = size_t(bytes.size());
 
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // O_NONBLOCK: a pipe in the file's place must not hold the scan up.
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
         ::close(fd);
@@ -56,7 +57,7 @@ void WriteScratch(const QString& name, QStringView text)
     }
     if (fd < 0) {
         ::unlink(path.constData());
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0)
             return;
         st.st_size = 0;
