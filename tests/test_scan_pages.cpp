@@ -408,6 +408,44 @@ private slots:
         QCOMPARE(saved.readAll(), pageFile);
     }
 
+    // A host name outside ASCII is asked for and looked up in its IDNA form; the rows
+    // keep the name as the site list has it.
+    void internationalHostNames_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("ace");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("errors");
+        const QString cyrillic = QString::fromUtf8("пример.example");
+        QTest::newRow("Cyrillic") << cyrillic << "xn--e1afmkfd.example"
+                                  << "/" << QStringList{cyrillic + "|Direct Link|001|" + cyrillic} << QStringList{};
+        const QString latin = QString::fromUtf8("Café.example/a.html");
+        QTest::newRow("Latin with accent, page missing")
+            << latin << "xn--caf-dma.example" << "/a.html"
+            << QStringList{latin + "|None Found (404 Not found)|000|" + latin}
+            << QStringList{"404 Not found|" + latin};
+    }
+    void internationalHostNames()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, ace);
+        QFETCH(QString, path);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, errors);
+        fixture.setPage(QStringLiteral("xn--e1afmkfd.example"), QStringLiteral("/"),
+                        Page("<a href=\"http://mysite.example/\">me</a>"));
+        Rig rig;
+        rig.addSite(site);
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(fixture.requests().value(0), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: " + ace.toLatin1() +
+                                                  "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
+        QCOMPARE(LastHostResolvedForTests(), ace);
+        QCOMPARE(Rows(rig.List3), rows);
+        QCOMPARE(Rows(rig.lstErr), errors);
+    }
+
     void fortyBlanksKeepFour()
     {
         Rig rig;

@@ -302,7 +302,7 @@ void ScanEngine::ConnectPage(int index)
     ArmWatchdogs();
 
     CloseSocket();
-    const Endpoint target = ResolveEndpoint(strHost, 80);
+    const Endpoint target = ResolveEndpoint(AsciiHostName(strHost), 80);
     wscVersion.connectToHost(target.host, target.port);
 }
 
@@ -315,7 +315,7 @@ void ScanEngine::wscVersion_Connect()
         return; // the socket was closed or reused meanwhile: the send would fail
     host.SetProgress(0);
     const QByteArray request = "GET " + RequestTarget(strPath) + " HTTP/1.1\r\n"
-                               "Host: " + RequestTarget(strHost) + "\r\n"
+                               "Host: " + RequestTarget(AsciiHostName(strHost)) + "\r\n"
                                "Connection: close\r\n"
                                "Accept: */*\r\n"
                                "\r\n";
