@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,11 +25,22 @@ void AppendBounded(QByteArray& page, QByteArrayView data, qsizetype maxBytes)
 
 qsizetype HeaderEnd(QByteArrayView received, qsizetype from)
 {
-    const qsizetype crlf = received.indexOf(QByteArrayView("\r\n\r\n"), from);
-    const qsizetype lf = received.indexOf(QByteArrayView("\n\n"), from);
-    if (lf >= 0 && (crlf < 0 || lf < crlf))
-        return lf + 2;
-    return crlf >= 0 ? crlf + 4 : -1;
+    // From line feed to line feed, so the search ends with the header and never runs
+    // on through a page: a CR LF CR LF is met at its first LF, an LF LF at its first.
+    const char* const data = received.data();
+    const qsizetype n = received.size();
+    for (qsizetype i = from; i < n;) {
+        const void* lf = std::memchr(data + i, '\n', size_t(n - i));
+        if (!lf)
+            return -1;
+        i = static_cast<const char*>(lf) - data;
+        if (i + 1 < n && data[i + 1] == '\n')
+            return i + 2;
+        if (i >= 1 && i + 2 < n && data[i - 1] == '\r' && data[i + 1] == '\r' && data[i + 2] == '\n')
+            return i + 3;
+        ++i;
+    }
+    return -1;
 }
 
 int HexValue(char c)
