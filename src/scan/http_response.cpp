@@ -51,17 +51,28 @@ int HexValue(char c)
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
-// The comma-separated tokens of a header value, lower case, without parameters.
+// Calls `each` with every comma-separated item of a header value, blanks around it removed.
+template <typename Each>
+void ForEachItem(QByteArrayView value, Each each)
+{
+    for (;;) {
+        const qsizetype comma = value.indexOf(',');
+        each((comma < 0 ? value : value.first(comma)).trimmed());
+        if (comma < 0)
+            return;
+        value = value.sliced(comma + 1);
+    }
+}
+
+// The tokens of a header value, lower case, without parameters.
 void AddTokens(QByteArrayView value, QByteArrayList& tokens)
 {
-    for (QByteArray token : value.toByteArray().split(',')) {
-        const qsizetype semicolon = token.indexOf(';');
-        if (semicolon >= 0)
-            token.truncate(semicolon);
-        token = token.trimmed().toLower();
+    ForEachItem(value, [&tokens](QByteArrayView item) {
+        const qsizetype semicolon = item.indexOf(';');
+        const QByteArray token = (semicolon < 0 ? item : item.first(semicolon)).trimmed().toByteArray().toLower();
         if (!token.isEmpty())
             tokens << token;
-    }
+    });
 }
 
 // A Content-Length value: digits, possibly repeated as a list of the same number.
@@ -69,17 +80,23 @@ void AddTokens(QByteArrayView value, QByteArrayList& tokens)
 qint64 LengthValue(QByteArrayView value)
 {
     qint64 length = -1;
-    for (const QByteArray& item : value.toByteArray().split(',')) {
-        const QByteArray digits = item.trimmed();
-        if (digits.isEmpty() || digits.size() > 18 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return -1;
-        const qint64 n = digits.toLongLong();
-        if (length >= 0 && n != length)
-            return -1;
+    bool bad = false;
+    ForEachItem(value, [&](QByteArrayView digits) {
+        bad = bad || digits.isEmpty() || digits.size() > 18;
+        qint64 n = 0;
+        for (qsizetype i = 0; i < digits.size() && !bad; ++i) {
+            bad = digits[i] < '0' || digits[i] > '9';
+            n = n * 10 + (digits[i] - '0');
+        }
+        bad = bad || (length >= 0 && n != length);
         length = n;
-    }
-    return length;
+    });
+    return bad ? -1 : length;
+}
+
+bool NameIs(QByteArrayView name, QByteArrayView lower)
+{
+    return name.size() == lower.size() && qstrnicmp(name.data(), name.size(), lower.data(), lower.size()) == 0;
 }
 
 bool InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArray& out)
@@ -175,30 +192,38 @@ void HttpResponseReader::Feed(QByteArrayView data, QByteArray& page, qsizetype m
 
 void HttpResponseReader::ReadHeader(QByteArrayView header)
 {
-    const QByteArrayList lines = header.toByteArray().split('\n');
-    // A status that never has a body ends the response with its header.
-    const QByteArrayList status = lines.value(0).trimmed().split(' ');
-    const QByteArray code = status.value(1);
-    if (code == "204" || code == "304") {
-        m_state = State::Done;
-        return;
-    }
-
     QByteArrayList transfer, content;
     qint64 length = -1;
     bool lengthBad = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    for (qsizetype at = 0; at < header.size();) {
+        qsizetype lf = header.indexOf('\n', at);
+        if (lf < 0)
+            lf = header.size();
+        const QByteArrayView line = header.sliced(at, lf - at);
+        const bool statusLine = at == 0;
+        at = lf + 1;
+        if (statusLine) {
+            // A status that never has a body ends the response with its header.
+            const QByteArrayView status = line.trimmed();
+            const qsizetype blank = status.indexOf(' ');
+            const QByteArrayView rest = blank < 0 ? QByteArrayView() : status.sliced(blank + 1);
+            const QByteArrayView code = rest.first(rest.indexOf(' ') < 0 ? rest.size() : rest.indexOf(' '));
+            if (code == "204" || code == "304") {
+                m_state = State::Done;
+                return;
+            }
+            continue;
+        }
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             continue;
-        const QByteArray name = line.first(colon).trimmed().toLower();
-        const QByteArrayView value = QByteArrayView(line).sliced(colon + 1);
-        if (name == "transfer-encoding") {
+        const QByteArrayView name = line.first(colon).trimmed();
+        const QByteArrayView value = line.sliced(colon + 1);
+        if (NameIs(name, "transfer-encoding")) {
             AddTokens(value, transfer);
-        } else if (name == "content-encoding") {
+        } else if (NameIs(name, "content-encoding")) {
             AddTokens(value, content);
-        } else if (name == "content-length") {
+        } else if (NameIs(name, "content-length")) {
             const qint64 n = LengthValue(value);
             lengthBad = lengthBad || n < 0 || (length >= 0 && n != length);
             length = n;
