@@ -1,9 +1,41 @@
 // A received HTTP response: the receive loop's header reading (end of the header,
-// Content-Length), the split into header and body, and the status check.
+// Content-Length), the framing of the body (de-chunking, Content-Length, inflating)
+// however it is cut into arrivals, the split into header and body, and the status check.
 
 #include "fuzz_support.h"
 #include "scan_rig.h"
+#include "scan/http_response.h"
 #include "scan/web_fetch.h"
+
+namespace {
+
+// Small bounds, so inputs reach them; the scan's own is the same rule at 32 MiB.
+constexpr qsizetype kBound = qsizetype(64) << 10;
+constexpr qsizetype kTightBound = 300;
+
+// The response fed in arrivals of `piece` bytes (all at once when 0), then finished.
+QByteArray Framed(const QByteArray& received, qsizetype piece, qsizetype bound, bool* complete = nullptr)
+{
+    HttpResponseReader reader;
+    QByteArray page;
+    const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(1, received.size());
+    for (qsizetype at = 0; at < received.size(); at += step) {
+        reader.Feed(QByteArrayView(received).sliced(at, std::min(step, received.size() - at)), page, bound);
+        FUZZ_CHECK(page.size() <= bound);
+    }
+    if (complete)
+        *complete = reader.Complete();
+    reader.Finish(page, bound);
+    FUZZ_CHECK(page.size() <= bound);
+    // The header is kept as it came.
+    if (reader.HeaderSize() >= 0) {
+        FUZZ_CHECK(reader.HeaderSize() == HttpHeaderSize(received));
+        FUZZ_CHECK(page.first(reader.HeaderSize()) == received.first(reader.HeaderSize()));
+    }
+    return page;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -17,14 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray received = InputBytes(data, size);
 
     if (const std::optional<ReceivedHeader> head = ReadReceivedHeader(received)) {
-        FUZZ_CHECK(head->size >= 4 && head->size <= received.size());
-        FUZZ_CHECK(received.mid(head->size - 4, 4) == "\r\n\r\n");
+        FUZZ_CHECK(head->size >= 2 && head->size <= received.size());
+        FUZZ_CHECK(head->size == HttpHeaderSize(received));
     }
 
-    const QString page = DecodeAnsi(received);
-    FUZZ_CHECK(page.size() == received.size());
+    // However the bytes arrive, the page is the same, and never above the bound.
+    bool complete = false;
+    const QByteArray page = Framed(received, 0, kBound, &complete);
+    const qsizetype piece = size > 0 ? 1 + data[size - 1] % 61 : 1;
+    bool completeInPieces = false;
+    FUZZ_CHECK(Framed(received, piece, kBound, &completeInPieces) == page);
+    FUZZ_CHECK(completeInPieces == complete);
+    Framed(received, piece, kTightBound);
+
+    const QString text = DecodeAnsi(received);
+    FUZZ_CHECK(text.size() == received.size());
     const HttpResponseParts parts = SplitHttpResponse(received);
-    FUZZ_CHECK(parts.header + parts.body == page);
+    FUZZ_CHECK(parts.header + parts.body == text);
 
     rig->lstErr.clear();
     rig->engine.strNote.clear();

@@ -327,9 +327,13 @@ private slots:
             << "x/?a=$domain" << "a b&c=d#e+f%g?h" << "True" << "" << "x/?a=a%20b%26c%3Dd%23e%2Bf%25g%3Fh";
         QTest::newRow("scheme in a value encoded") << "x/?a=$domain" << "http://s.example" << "True" << ""
                                                    << "x/?a=http%3A%2F%2Fs.example";
-        QTest::newRow("unreserved kept, Windows-1252 bytes")
+        QTest::newRow("unreserved kept, UTF-8 bytes")
             << "x/?a=$domain" << QString::fromUtf8("A-z_0.9~\u00e9\u20ac") << "True" << ""
-            << "x/?a=A-z_0.9~%E9%80";
+            << "x/?a=A-z_0.9~%C3%A9%E2%82%AC";
+        QTest::newRow("Cyrillic and CJK")
+            << "x/?a=$domain&b=$domain2" << QString::fromUtf8("пример.example") << "True"
+            << QString::fromUtf8("例子.example/链接.htm")
+            << "x/?a=%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.example&b=%E4%BE%8B%E5%AD%90.example%2F%E9%93%BE%E6%8E%A5.htm";
         QTest::newRow("no variables") << "http://" << "s" << "True" << "s/l" << "http://";
         QTest::newRow("a lone $") << "x/?a=$&b=$stat" << "s" << "True" << "" << "x/?a=$&b=$stat";
     }
@@ -614,6 +618,28 @@ private slots:
         QCOMPARE(answer.body, QString::fromLatin1(body));
         QCOMPARE(answer.error.isEmpty(), !failed);
         QCOMPARE(server.requestLines(), QStringList{QStringLiteral("GET /p.php?d=a%26b HTTP/1.1")});
+    }
+
+    // Cyrillic and CJK values reach the script whole, and a script on an international
+    // host is asked for by the host's IDNA form.
+    void postingInternationalValues()
+    {
+        ListItems List3;
+        AddResultColumns(List3);
+        AddResult(List3, QString::fromUtf8("пример.example"), "Direct Link", QString::fromUtf8("例子.example/链接.htm"));
+        const std::optional<PostingRequest> r =
+            PostingRequestForRow(List3, 1, QString::fromUtf8("скрипт.example/p.php?d=$domain&u=$domain2&s=$status"));
+        QVERIFY(r);
+        const QByteArray target = "/p.php?d=%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.example"
+                                  "&u=%E4%BE%8B%E5%AD%90.example%2F%E9%93%BE%E6%8E%A5.htm&s=True";
+        server.setPage(QStringLiteral("xn--h1adqcdk.example"), QString::fromLatin1(target), "saved");
+        QString address = r->url;
+        const ScriptAnswer answer = RequestScript(address);
+        QCOMPARE(answer.body, QStringLiteral("saved"));
+        QVERIFY(!answer.failed);
+        QCOMPARE(address, QString::fromUtf8("http://скрипт.example") + QString::fromLatin1(target));
+        QCOMPARE(server.requestLines(), QStringList{"GET " + QString::fromLatin1(target) + " HTTP/1.1"});
+        QVERIFY(server.requests().value(0).contains("\r\nHost: xn--h1adqcdk.example\r\n"));
     }
 
     void scriptRefusedConnectionFails()

@@ -12,6 +12,7 @@
 #include "scan/known_pages.h"
 #include "scan/link_tests.h"
 #include "scan/net_endpoint.h"
+#include "support/compress.h"
 #include "support/scan_rig.h"
 
 namespace {
@@ -31,6 +32,19 @@ QStringList Rows(const ListItems& list)
 }
 
 QByteArray Page(const QByteArray& body) { return "<html><body>\r\n" + body + "\r\n</body></html>"; }
+
+// A page with one link back, as the framing rows send it in various ways.
+const QByteArray kFramed = "<html><body>\r\n<p>before</p><a href=\"http://mysite.example/\">me</a><p>after</p>\r\n"
+                           "</body></html>";
+const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// What the page file holds for a body: each "href=" on a line of its own, CR LF after.
+QByteArray PageFileOf(QByteArray body) { return body.replace("href=", "\r\nhref=") + "\r\n"; }
+
+QByteArray WithLength(const QByteArray& head, const QByteArray& body)
+{
+    return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
 
 } // namespace
 
@@ -304,6 +318,135 @@ private slots:
         QFile written(scratch);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("the page\r\n"));
+    }
+
+    // Responses framed in the ways HTTP/1.1 servers frame them: the link back is found,
+    // the page file holds the body as sent, without chunk lines or coding, and a page
+    // whose length is known ends without waiting for the server to close.
+    void responseFraming_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("keepOpen");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QByteArray>("pageFile");
+
+        const QString found = QStringLiteral("frame.example|Direct Link|001|frame.example");
+        const QString none = QStringLiteral("frame.example|None Found|000|frame.example");
+        const QByteArray page = PageFileOf(kFramed);
+        const qsizetype inHost = kFramed.indexOf("mysi") + 4;
+        const qsizetype inHref = kFramed.indexOf("href=") + 2;
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < kFramed.size(); ++i)
+            everyByte << i;
+
+        QTest::newRow("plain, closed") << "HTTP/1.1 200 OK\r\n\r\n" + kFramed << false << found << page;
+        QTest::newRow("chunked, link across a boundary")
+            << kChunkedHead + Chunked(CutAt(kFramed, {20, inHost})) << false << found << page;
+        QTest::newRow("chunked, boundary inside href=")
+            << kChunkedHead + Chunked(CutAt(kFramed, {inHref})) << false << found << page;
+        QTest::newRow("chunked, one-byte chunks") << kChunkedHead + Chunked(CutAt(kFramed, everyByte)) << false
+                                                  << found << page;
+        QByteArray extensions = kChunkedHead;
+        for (const QByteArray& piece : CutAt(kFramed, {30, 70}))
+            extensions += QByteArray::number(piece.size(), 16).toUpper() + ";name=\"v\"\r\n" + piece + "\r\n";
+        extensions += "0;end\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n";
+        QTest::newRow("chunk extensions and a trailer") << extensions << true << found << page;
+        const qsizetype afterLink = kFramed.indexOf("<p>after");
+        QTest::newRow("damaged chunk size keeps what came before")
+            << kChunkedHead + Chunked({kFramed.left(afterLink)}, false) + "zz\r\n" + kFramed.mid(afterLink) << true
+            << found << PageFileOf(kFramed.left(afterLink));
+        QTest::newRow("chunked without the last chunk, then closed")
+            << kChunkedHead + Chunked(CutAt(kFramed, {inHost}), false) << false << found << page;
+        QByteArray bareLf = "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n";
+        for (const QByteArray& piece : CutAt(kFramed, {inHost}))
+            bareLf += QByteArray::number(piece.size(), 16) + "\n" + piece + "\n";
+        QTest::newRow("chunked, bare LF everywhere") << bareLf + "0\n\n" << true << found << page;
+        QTest::newRow("Content-Length, connection kept open")
+            << WithLength("HTTP/1.1 200 OK\r\n", kFramed) << true << found << page;
+        QTest::newRow("Content-Length shorter than the body")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n" + kFramed << false << none
+            << PageFileOf(kFramed.left(20));
+        QTest::newRow("header ended by bare LF") << "HTTP/1.1 200 OK\nContent-Type: text/html\n\n" + kFramed
+                                                 << false << found << page;
+        QTest::newRow("gzip body")
+            << WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", Compressed(kFramed, Packing::Gzip))
+            << true << found << page;
+        QTest::newRow("gzip body, chunked")
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                   Chunked(CutAt(Compressed(kFramed, Packing::Gzip), {5, 40}))
+            << true << found << page;
+        QTest::newRow("deflate body (zlib)")
+            << WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n", Compressed(kFramed, Packing::Zlib))
+            << false << found << page;
+        QTest::newRow("deflate body (raw)")
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" + Compressed(kFramed, Packing::Raw)
+            << false << found << page;
+        QTest::newRow("bad gzip body kept as it came")
+            << WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", kFramed) << true << found << page;
+    }
+    void responseFraming()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, keepOpen);
+        QFETCH(QString, row);
+        QFETCH(QByteArray, pageFile);
+        fixture.setRaw(QStringLiteral("frame.example"), QStringLiteral("/"), response);
+        HttpFixture::Behaviour pieces; // several arrivals, cut anywhere
+        pieces.chunkSize = 7;
+        pieces.trickleMs = 1;
+        pieces.keepOpen = keepOpen;
+        fixture.setBehaviour(QStringLiteral("frame.example"), QStringLiteral("/"), pieces);
+        QFile::remove(programFolder.filePath(QStringLiteral("html0.txt")));
+
+        Rig rig;
+        rig.addSite(QStringLiteral("frame.example"));
+        rig.engine.Command1_Click();
+        // Far below the 60 seconds a page left open would wait for the idle watchdog.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(Rows(rig.List3), QStringList{row});
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
+        QCOMPARE(fixture.requestCount(), 1);
+        QFile saved(programFolder.filePath(QStringLiteral("html0.txt")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), pageFile);
+    }
+
+    // A host name outside ASCII is asked for and looked up in its IDNA form; the rows
+    // keep the name as the site list has it.
+    void internationalHostNames_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("ace");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("errors");
+        const QString cyrillic = QString::fromUtf8("пример.example");
+        QTest::newRow("Cyrillic") << cyrillic << "xn--e1afmkfd.example"
+                                  << "/" << QStringList{cyrillic + "|Direct Link|001|" + cyrillic} << QStringList{};
+        const QString latin = QString::fromUtf8("Café.example/a.html");
+        QTest::newRow("Latin with accent, page missing")
+            << latin << "xn--caf-dma.example" << "/a.html"
+            << QStringList{latin + "|None Found (404 Not found)|000|" + latin}
+            << QStringList{"404 Not found|" + latin};
+    }
+    void internationalHostNames()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, ace);
+        QFETCH(QString, path);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, errors);
+        fixture.setPage(QStringLiteral("xn--e1afmkfd.example"), QStringLiteral("/"),
+                        Page("<a href=\"http://mysite.example/\">me</a>"));
+        Rig rig;
+        rig.addSite(site);
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QCOMPARE(fixture.requests().value(0), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: " + ace.toLatin1() +
+                                                  "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
+        QCOMPARE(LastHostResolvedForTests(), ace);
+        QCOMPARE(Rows(rig.List3), rows);
+        QCOMPARE(Rows(rig.lstErr), errors);
     }
 
     void fortyBlanksKeepFour()

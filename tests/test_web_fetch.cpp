@@ -63,6 +63,10 @@ private slots:
     void urlEncode();
 
     void endpointOverride();
+    void asciiHostName_data();
+    void asciiHostName();
+    void internationalHostOnTheWire_data();
+    void internationalHostOnTheWire();
 
     void fixtureSameThread();
     void fixtureChunkedAndSilent();
@@ -393,6 +397,49 @@ void TestWebFetch::endpointOverride()
     QCOMPARE(e.host, QStringLiteral("partner.test"));
     QCOMPARE(e.port, quint16(80));
     QCOMPARE(CurlConnectTo(), QByteArray());
+}
+
+void TestWebFetch::asciiHostName_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("ascii");
+    QTest::newRow("ASCII stays, case too") << "Partner.Example" << "Partner.Example";
+    QTest::newRow("Cyrillic") << QString::fromUtf8("пример.example") << "xn--e1afmkfd.example";
+    QTest::newRow("accent, capitals") << QString::fromUtf8("Café.Example") << "xn--caf-dma.example";
+    QTest::newRow("CJK with port") << QString::fromUtf8("例子.example:8080") << "xn--fsqu00a.example:8080";
+    QTest::newRow("no IDNA form stays") << QString::fromUtf8("bad name é.example") << QString::fromUtf8("bad name é.example");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestWebFetch::asciiHostName()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, ascii);
+    QCOMPARE(AsciiHostName(host), ascii);
+}
+
+// The fetch asks for an international host by its IDNA form; the caller's variable
+// keeps the name as given.
+void TestWebFetch::internationalHostOnTheWire_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("Cyrillic, no scheme") << QString::fromUtf8("пример.example/a.html") << QByteArray("xn--e1afmkfd.example");
+    QTest::newRow("accent, user name") << QString::fromUtf8("http://me@café.example/a.html")
+                                       << QByteArray("xn--caf-dma.example");
+}
+
+void TestWebFetch::internationalHostOnTheWire()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, host);
+    m_server.setPage(QString::fromLatin1(host), QStringLiteral("/a.html"), "<html>idn</html>");
+    const QString given = address.startsWith(QLatin1String("http://")) ? address : "http://" + address;
+    QCOMPARE(GetUrlSource(address), QStringLiteral("<html>idn</html>"));
+    QCOMPARE(address, given);
+    QCOMPARE(m_server.requestLines(), QStringList{QStringLiteral("GET /a.html HTTP/1.1")});
+    const QByteArray request = m_server.requests().value(0);
+    QVERIFY2(request.contains("\r\nHost: " + host + "\r\n"), request.constData());
 }
 
 // The server in the test's own thread, driven by the same event loop as a Qt socket.

@@ -1,7 +1,6 @@
 #include "automation/result_posting.h"
 
 #include "automation/script_request.h"
-#include "scan/web_fetch.h"
 #include "shell/list_items.h"
 #include "shell/text_utils.h"
 
@@ -31,7 +30,7 @@ QString PercentEncodeValue(const QString& value)
 {
     static const char kHex[] = "0123456789ABCDEF";
     QString out;
-    for (const char ch : EncodeAnsi(value)) {
+    for (const char ch : value.toUtf8()) {
         const uchar b = uchar(ch);
         const bool kept = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
                           b == '-' || b == '.' || b == '_' || b == '~';

@@ -15,7 +15,8 @@ inline constexpr char kSampleSite[] = "www.example.com";
 inline constexpr char kSampleScriptHost[] = "www.example.org";
 
 // A value for a URL's query: A-Z a-z 0-9 - . _ ~ stay, every other byte of its
-// Windows-1252 form becomes "%XX" (a blank too), so no value can add a parameter.
+// UTF-8 form becomes "%XX" (a blank too), so no value can add a parameter and every
+// character reaches the script.
 QString PercentEncodeValue(const QString& value);
 
 // The template with every "$domain2", "$domain" and "$status" (any case) replaced by

@@ -2,10 +2,14 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 QMutex g_lock;
 Endpoint g_override; // empty host: no override
+QString g_lastResolved;
 }
 
 void SetEndpointOverrideForTests(const QString& host, quint16 port)
@@ -17,6 +21,7 @@ void SetEndpointOverrideForTests(const QString& host, quint16 port)
 Endpoint ResolveEndpoint(const QString& host, quint16 port)
 {
     QMutexLocker locker(&g_lock);
+    g_lastResolved = host;
     if (g_override.host.isEmpty())
         return {host, port};
     return g_override;
@@ -31,4 +36,28 @@ QByteArray CurlConnectTo()
     if (host.contains(':')) // an IPv6 literal needs its brackets in the entry
         host = '[' + host + ']';
     return "::" + host + ':' + QByteArray::number(g_override.port);
+}
+
+QString LastHostResolvedForTests()
+{
+    QMutexLocker locker(&g_lock);
+    return g_lastResolved;
+}
+
+QString AsciiHostName(const QString& host)
+{
+    if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return host;
+    QString name = host;
+    QString port;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon + 1 < host.size() &&
+        std::all_of(host.cbegin() + colon + 1, host.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
+        name = host.left(colon);
+        port = host.mid(colon);
+    }
+    const QByteArray ace = QUrl::toAce(name);
+    if (ace.isEmpty())
+        return host;
+    return QString::fromLatin1(ace) + port;
 }

@@ -19,6 +19,13 @@ void SetEndpointOverrideForTests(const QString& host, quint16 port);
 // The endpoint to connect to for host:port: the override when one is set,
 // otherwise host:port unchanged. Requests still name the original host.
 Endpoint ResolveEndpoint(const QString& host, quint16 port);
+// Test code only: the host the last ResolveEndpoint was asked for, before the override.
+QString LastHostResolvedForTests();
+
+// The name a host goes by on the wire (Host header, look-up): a name with letters
+// outside ASCII in its IDNA form ("xn--"), a ":port" after it kept. An ASCII name, or
+// one that has no IDNA form, stays as it is.
+QString AsciiHostName(const QString& host);
 
 // The libcurl connect-to entry ("::HOST:PORT", any host and port to the override)
 // while an override is set; empty otherwise.

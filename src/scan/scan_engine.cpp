@@ -284,6 +284,7 @@ void ScanEngine::ConnectPage(int index)
     strPath = page.path;
 
     strData.clear();
+    responseReader = {};
     bHeaderDone = false;
     lContentLength = 0;
     lBytesRecv = 0;
@@ -301,7 +302,7 @@ void ScanEngine::ConnectPage(int index)
     ArmWatchdogs();
 
     CloseSocket();
-    const Endpoint target = ResolveEndpoint(strHost, 80);
+    const Endpoint target = ResolveEndpoint(AsciiHostName(strHost), 80);
     wscVersion.connectToHost(target.host, target.port);
 }
 
@@ -314,7 +315,7 @@ void ScanEngine::wscVersion_Connect()
         return; // the socket was closed or reused meanwhile: the send would fail
     host.SetProgress(0);
     const QByteArray request = "GET " + RequestTarget(strPath) + " HTTP/1.1\r\n"
-                               "Host: " + RequestTarget(strHost) + "\r\n"
+                               "Host: " + RequestTarget(AsciiHostName(strHost)) + "\r\n"
                                "Connection: close\r\n"
                                "Accept: */*\r\n"
                                "\r\n";
@@ -329,11 +330,11 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
     if (!bScanning)
         return;
     iIdleSecs = 0;
+    const quint64 mine = pageSerial;
     const QByteArray chunk = wscVersion.readAll();
     Q_UNUSED(bytesTotal);
     // A page without end must not eat the memory; what is kept is still processed.
-    if (strData.size() < kMaxPageBytes)
-        strData += chunk.left(kMaxPageBytes - strData.size());
+    responseReader.Feed(chunk, strData, kMaxPageBytes);
     lBytesRecv = SaturatingAdd(lBytesRecv, qint32(chunk.size()));
     host.SetStatusText(1, QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath).arg(lBytesRecv));
 
@@ -343,14 +344,25 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
             host.SetProgress(int(share));
         YieldToEvents();
     }
-    if (bHeaderDone)
+    if (!bHeaderDone && responseReader.HeaderSize() >= 0) {
+        if (const std::optional<ReceivedHeader> head = ReadReceivedHeader(strData)) {
+            bHeaderDone = true;
+            lBytesRecv -= qint32(head->size);
+            lContentLength = head->contentLength;
+        }
+    }
+    if (mine != pageSerial)
         return;
-    const std::optional<ReceivedHeader> head = ReadReceivedHeader(strData);
-    if (!head)
-        return;
-    bHeaderDone = true;
-    lBytesRecv -= qint32(head->size);
-    lContentLength = head->contentLength;
+    // The last chunk or the announced length ends the page; the server need not close.
+    if (responseReader.Complete()) {
+        wscVersion_Close();
+    } else if (wscVersion.bytesAvailable() > 0) {
+        // What came during the yield raises no signal of its own: read it as the next arrival.
+        QMetaObject::invokeMethod(this, [this, mine] {
+            if (mine == pageSerial && wscVersion.bytesAvailable() > 0)
+                wscVersion_DataArrival(wscVersion.bytesAvailable());
+        }, Qt::QueuedConnection);
+    }
 }
 
 void ScanEngine::wscVersion_Close()
@@ -358,8 +370,9 @@ void ScanEngine::wscVersion_Close()
     if (closingSocket || !bScanning)
         return;
     // Data the server sent just before closing may not have been announced yet.
-    if (wscVersion.bytesAvailable() > 0 && strData.size() < kMaxPageBytes)
-        strData += wscVersion.readAll().left(kMaxPageBytes - strData.size());
+    if (wscVersion.bytesAvailable() > 0)
+        responseReader.Feed(wscVersion.readAll(), strData, kMaxPageBytes);
+    responseReader.Finish(strData, kMaxPageBytes);
     DisarmWatchdogs();
 
     // The bytes are split before they are decoded, sparing a copy of a big page.
@@ -543,11 +556,14 @@ PageTarget PageTargetOf(QString url)
 
 std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received)
 {
-    const qsizetype p = received.indexOf("\r\n\r\n");
-    if (p < 0 || p + 1 > 32767)
+    const qsizetype size = HttpHeaderSize(received);
+    if (size < 0)
+        return std::nullopt;
+    const qsizetype p = size - (received.at(size - 2) == '\n' ? 2 : 4); // where the blank line begins
+    if (p + 1 > 32767)
         return std::nullopt;
     ReceivedHeader head;
-    head.size = p + 4;
+    head.size = size;
     const QList<QByteArray> lines = received.left(p).split('\n');
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
@@ -566,10 +582,10 @@ HttpResponseParts SplitHttpResponse(QByteArrayView response)
 {
     // Split by position: a body that happens to repeat the header text stays whole.
     // One byte is one character, so splitting the bytes splits the text.
-    const qsizetype p = response.indexOf(QByteArrayView("\r\n\r\n"));
-    if (p < 0)
+    const qsizetype size = HttpHeaderSize(response);
+    if (size < 0)
         return {DecodeAnsi(response), QString()};
-    return {DecodeAnsi(response.first(p + 4)), DecodeAnsi(response.sliced(p + 4))};
+    return {DecodeAnsi(response.first(size)), DecodeAnsi(response.sliced(size))};
 }
 
 void AddScanListColumns(ListItems& siteList, ListItems& resultList, ListItems& errorList)

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <optional>
 
+#include "scan/http_response.h"
 #include "scan/known_pages.h"
 
 class ListItems;
@@ -120,7 +121,7 @@ public:
     // Receive state of the socket
     QString strHost;
     QString strPath;
-    QByteArray strData;
+    QByteArray strData; // the header as it came, then the body decoded
     qint32 lBytesRecv = 0;
     bool bHeaderDone = false;
     qint32 lContentLength = 0;
@@ -158,6 +159,7 @@ private:
     static constexpr qint64 kFullYieldMs = 5;
     QElapsedTimer sinceFullYield;
     bool closingSocket = false;
+    HttpResponseReader responseReader; // frames strData
     quint64 pageSerial = 0;
 };
 
@@ -180,8 +182,8 @@ struct ReceivedHeader {
 };
 std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received);
 
-// A whole response, as received, split at its first blank line and decoded: the header keeps that CR LF CR LF,
-// the body is the rest. Without a blank line it is all header and no body.
+// A whole response, as kept, split at the end of its header (HttpHeaderSize) and decoded: the header keeps its
+// blank line, the body is the rest. Without a blank line it is all header and no body.
 struct HttpResponseParts {
     QString header;
     QString body;

@@ -77,11 +77,28 @@ void InitCurlOnce()
     (void)done;
 }
 
+// The address with its host name as it goes on the wire (AsciiHostName).
+QString WithAsciiHost(const QString& address)
+{
+    const qsizetype schemeEnd = address.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0)
+        return address;
+    const qsizetype start = schemeEnd + 3;
+    qsizetype end = start;
+    while (end < address.size() && !QStringView(u"/?#\\").contains(address[end]))
+        ++end;
+    const qsizetype hostStart = address.lastIndexOf(QLatin1Char('@'), end - 1) + 1; // after any user name
+    const qsizetype from = std::max(start, hostStart);
+    const QString host = address.mid(from, end - from);
+    const QString ascii = AsciiHostName(host);
+    return ascii == host ? address : address.left(from) + ascii + address.mid(end);
+}
+
 // libcurl refuses blanks and control characters in an address; the OS client
 // escaped them, and bytes above 127 as well.
 QByteArray RequestUrl(const QString& address)
 {
-    const QByteArray bytes = EncodeAnsi(address);
+    const QByteArray bytes = EncodeAnsi(WithAsciiHost(address));
     QByteArray url;
     url.reserve(bytes.size());
     for (const char ch : bytes) {

@@ -1,0 +1,368 @@
+#include "scan/http_response.h"
+
+#include <QByteArrayList>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A chunk-size line longer than this (blanks, extensions) is taken for damage.
+constexpr qsizetype kMaxSizeLine = 64 * 1024;
+// More hex digits than this would not fit the count.
+constexpr int kMaxSizeDigits = 15;
+// Inflated text grows by this much at a time.
+constexpr qsizetype kInflateStep = 64 * 1024;
+
+void AppendBounded(QByteArray& page, QByteArrayView data, qsizetype maxBytes)
+{
+    const qsizetype room = maxBytes - page.size();
+    if (room > 0 && !data.isEmpty())
+        page.append(data.first(std::min(room, data.size())));
+}
+
+qsizetype HeaderEnd(QByteArrayView received, qsizetype from)
+{
+    // From line feed to line feed, so the search ends with the header and never runs
+    // on through a page: a CR LF CR LF is met at its first LF, an LF LF at its first.
+    const char* const data = received.data();
+    const qsizetype n = received.size();
+    for (qsizetype i = from; i < n;) {
+        const void* lf = std::memchr(data + i, '\n', size_t(n - i));
+        if (!lf)
+            return -1;
+        i = static_cast<const char*>(lf) - data;
+        if (i + 1 < n && data[i + 1] == '\n')
+            return i + 2;
+        if (i >= 1 && i + 2 < n && data[i - 1] == '\r' && data[i + 1] == '\r' && data[i + 2] == '\n')
+            return i + 3;
+        ++i;
+    }
+    return -1;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char lower = char(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// Calls `each` with every comma-separated item of a header value, blanks around it removed.
+template <typename Each>
+void ForEachItem(QByteArrayView value, Each each)
+{
+    for (;;) {
+        const qsizetype comma = value.indexOf(',');
+        each((comma < 0 ? value : value.first(comma)).trimmed());
+        if (comma < 0)
+            return;
+        value = value.sliced(comma + 1);
+    }
+}
+
+// The tokens of a header value, lower case, without parameters.
+void AddTokens(QByteArrayView value, QByteArrayList& tokens)
+{
+    ForEachItem(value, [&tokens](QByteArrayView item) {
+        const qsizetype semicolon = item.indexOf(';');
+        const QByteArray token = (semicolon < 0 ? item : item.first(semicolon)).trimmed().toByteArray().toLower();
+        if (!token.isEmpty())
+            tokens << token;
+    });
+}
+
+// A Content-Length value: digits, possibly repeated as a list of the same number.
+// -1 when it is no such value.
+qint64 LengthValue(QByteArrayView value)
+{
+    qint64 length = -1;
+    bool bad = false;
+    ForEachItem(value, [&](QByteArrayView digits) {
+        bad = bad || digits.isEmpty() || digits.size() > 18;
+        qint64 n = 0;
+        for (qsizetype i = 0; i < digits.size() && !bad; ++i) {
+            bad = digits[i] < '0' || digits[i] > '9';
+            n = n * 10 + (digits[i] - '0');
+        }
+        bad = bad || (length >= 0 && n != length);
+        length = n;
+    });
+    return bad ? -1 : length;
+}
+
+bool NameIs(QByteArrayView name, QByteArrayView lower)
+{
+    return name.size() == lower.size() && qstrnicmp(name.data(), name.size(), lower.data(), lower.size()) == 0;
+}
+
+bool InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArray& out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    // Bodies are bounded far below what the count holds.
+    z.avail_in = uInt(std::min<qsizetype>(in.size(), qsizetype(1) << 30));
+    out.reserve(std::min(maxBytes, std::max<qsizetype>(kInflateStep, in.size() * 4)));
+    bool ended = false;
+    bool failed = false;
+    while (out.size() < maxBytes) {
+        const qsizetype at = out.size();
+        const qsizetype room = std::min(kInflateStep, maxBytes - at);
+        out.resize(at + room);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+        z.avail_out = uInt(room);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        out.resize(at + room - qsizetype(z.avail_out));
+        if (result == Z_OK)
+            continue;
+        if (result == Z_STREAM_END) {
+            // gzip allows several members one after the other.
+            if (windowBits > 0 && z.avail_in >= 2 && z.next_in[0] == 0x1f && z.next_in[1] == 0x8b &&
+                inflateReset(&z) == Z_OK)
+                continue;
+            ended = true;
+        } else if (result != Z_BUF_ERROR) {
+            failed = true; // not a stream of this kind, or damaged
+        }
+        break; // Z_BUF_ERROR: the input ran out before the stream's end
+    }
+    inflateEnd(&z);
+    if (failed)
+        return false;
+    // A raw stream has no header to recognise it by: only a whole one counts.
+    return windowBits > 0 || ended || out.size() >= maxBytes;
+}
+
+} // namespace
+
+qsizetype HttpHeaderSize(QByteArrayView received)
+{
+    return HeaderEnd(received, 0);
+}
+
+bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out)
+{
+    out.clear();
+    // gzip or zlib, told apart by their headers; some servers send "deflate" raw.
+    if (InflateWith(compressed, 15 + 32, maxBytes, out))
+        return true;
+    out.clear();
+    if (InflateWith(compressed, -15, maxBytes, out))
+        return true;
+    out.clear();
+    return false;
+}
+
+void HttpResponseReader::Feed(QByteArrayView data, QByteArray& page, qsizetype maxBytes)
+{
+    if (m_state != State::Header) {
+        FeedBody(data, page, maxBytes);
+        return;
+    }
+    AppendBounded(page, data, maxBytes);
+    const qsizetype end = HeaderEnd(page, std::max<qsizetype>(0, m_searchedTo - 3));
+    m_searchedTo = page.size();
+    if (end < 0)
+        return;
+    m_headerSize = end;
+    ReadHeader(QByteArrayView(page).first(end));
+
+    // What came with the header is body already. Kept in place while it is the body
+    // as it stands, so a plain page is never copied; otherwise read again.
+    const qsizetype tail = page.size() - end;
+    if (m_state == State::UntilClose)
+        return;
+    if (m_state == State::Length || m_state == State::Done) {
+        const qsizetype keep = qsizetype(std::min<qint64>(m_state == State::Done ? 0 : m_left, tail));
+        page.truncate(end + keep);
+        m_left -= keep;
+        if (m_left == 0)
+            m_state = State::Done;
+        return;
+    }
+    const QByteArray rest = page.sliced(end);
+    page.truncate(end);
+    FeedBody(rest, page, maxBytes);
+}
+
+void HttpResponseReader::ReadHeader(QByteArrayView header)
+{
+    QByteArrayList transfer, content;
+    qint64 length = -1;
+    bool lengthBad = false;
+    for (qsizetype at = 0; at < header.size();) {
+        qsizetype lf = header.indexOf('\n', at);
+        if (lf < 0)
+            lf = header.size();
+        const QByteArrayView line = header.sliced(at, lf - at);
+        const bool statusLine = at == 0;
+        at = lf + 1;
+        if (statusLine) {
+            // A status that never has a body ends the response with its header.
+            const QByteArrayView status = line.trimmed();
+            const qsizetype blank = status.indexOf(' ');
+            const QByteArrayView rest = blank < 0 ? QByteArrayView() : status.sliced(blank + 1);
+            const QByteArrayView code = rest.first(rest.indexOf(' ') < 0 ? rest.size() : rest.indexOf(' '));
+            if (code == "204" || code == "304") {
+                m_state = State::Done;
+                return;
+            }
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArrayView name = line.first(colon).trimmed();
+        const QByteArrayView value = line.sliced(colon + 1);
+        if (NameIs(name, "transfer-encoding")) {
+            AddTokens(value, transfer);
+        } else if (NameIs(name, "content-encoding")) {
+            AddTokens(value, content);
+        } else if (NameIs(name, "content-length")) {
+            const qint64 n = LengthValue(value);
+            lengthBad = lengthBad || n < 0 || (length >= 0 && n != length);
+            length = n;
+        }
+    }
+
+    // Transfer codings rule over any length; chunked must come last to frame the body.
+    QByteArrayList codings = content;
+    if (!transfer.isEmpty()) {
+        m_chunked = transfer.last() == "chunked";
+        if (m_chunked)
+            transfer.removeLast();
+        codings += transfer;
+        m_state = m_chunked ? State::ChunkSize : State::UntilClose;
+    } else if (!lengthBad && length >= 0) {
+        m_left = length;
+        m_state = length == 0 ? State::Done : State::Length;
+    } else {
+        m_state = State::UntilClose;
+    }
+    codings.removeAll("identity");
+    m_inflate = codings.size() == 1 &&
+                (codings[0] == "gzip" || codings[0] == "x-gzip" || codings[0] == "deflate");
+}
+
+void HttpResponseReader::FeedBody(QByteArrayView data, QByteArray& page, qsizetype maxBytes)
+{
+    switch (m_state) {
+    case State::Header:
+    case State::Done:
+        return;
+    case State::UntilClose:
+        AppendBounded(page, data, maxBytes);
+        return;
+    case State::Length: {
+        const qsizetype take = qsizetype(std::min<qint64>(m_left, data.size()));
+        AppendBounded(page, data.first(take), maxBytes);
+        m_left -= take;
+        if (m_left == 0)
+            m_state = State::Done;
+        return;
+    }
+    default:
+        FeedChunked(data, page, maxBytes);
+    }
+}
+
+void HttpResponseReader::FeedChunked(QByteArrayView data, QByteArray& page, qsizetype maxBytes)
+{
+    // Damage ends the response: what was decoded before it is the page.
+    const auto damaged = [this] { m_state = State::Done; };
+    qsizetype i = 0;
+    const qsizetype n = data.size();
+    while (i < n && m_state != State::Done) {
+        switch (m_state) {
+        case State::ChunkSize: {
+            const char c = data[i++];
+            ++m_lineBytes;
+            const int digit = HexValue(c);
+            if (digit >= 0) {
+                if (m_sizeDigits >= kMaxSizeDigits) {
+                    damaged();
+                    break;
+                }
+                m_left = m_left * 16 + digit;
+                ++m_sizeDigits;
+            } else if (c == '\n') {
+                EndOfSizeLine();
+            } else if ((c == ' ' || c == '\t') && m_sizeDigits == 0 && m_lineBytes < kMaxSizeLine) {
+                // blanks before the size
+            } else if ((c == ';' || c == ' ' || c == '\t' || c == '\r') && m_sizeDigits > 0) {
+                m_state = State::ChunkExtension;
+            } else {
+                damaged();
+            }
+            break;
+        }
+        case State::ChunkExtension: {
+            const qsizetype lf = data.indexOf('\n', i);
+            const qsizetype used = (lf < 0 ? n : lf + 1) - i;
+            m_lineBytes += used;
+            i += used;
+            if (m_lineBytes > kMaxSizeLine)
+                damaged();
+            else if (lf >= 0)
+                EndOfSizeLine();
+            break;
+        }
+        case State::ChunkData: {
+            const qsizetype take = qsizetype(std::min<qint64>(m_left, n - i));
+            AppendBounded(page, data.sliced(i, take), maxBytes);
+            i += take;
+            m_left -= take;
+            if (m_left == 0) {
+                m_state = State::ChunkEnd;
+                m_sawCr = false;
+            }
+            break;
+        }
+        case State::ChunkEnd: {
+            const char c = data[i++];
+            if (c == '\r' && !m_sawCr) {
+                m_sawCr = true;
+            } else if (c == '\n') {
+                m_state = State::ChunkSize;
+                m_sizeDigits = 0;
+                m_lineBytes = 0;
+            } else {
+                damaged();
+            }
+            break;
+        }
+        default:
+            return;
+        }
+    }
+}
+
+void HttpResponseReader::EndOfSizeLine()
+{
+    if (m_sizeDigits == 0)
+        m_state = State::Done; // no size: damage
+    else if (m_left == 0)
+        m_state = State::Done; // the last chunk; trailers are not read
+    else
+        m_state = State::ChunkData;
+}
+
+void HttpResponseReader::Finish(QByteArray& page, qsizetype maxBytes)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_inflate || m_headerSize < 0 || m_headerSize > page.size())
+        return;
+    QByteArray inflated;
+    if (!InflateBody(QByteArrayView(page).sliced(m_headerSize),
+                     std::max<qsizetype>(0, maxBytes - m_headerSize), inflated))
+        return;
+    page.truncate(m_headerSize);
+    page += inflated;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The framing of one HTTP/1.1 response as it arrives on the scan's socket: where the
+// header ends, a chunked body de-chunked, the end of the response told by the last
+// chunk or by Content-Length, and a gzip or deflate body inflated.
+//
+// The response is kept in the caller's buffer: the header as it came, then the body
+// as the page is meant to be read. A plain body (no chunks, no coding) is appended as
+// it arrives, so reading it costs no more than collecting the raw bytes.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Length of the header with its ending blank line: it ends at the first CR LF CR LF,
+// or at the first LF LF when that comes earlier. -1 while neither has arrived.
+qsizetype HttpHeaderSize(QByteArrayView received);
+
+// Inflates a gzip, zlib or raw deflate stream, never giving more than `maxBytes`
+// (the rest is dropped). A stream that breaks off gives what it held so far; false
+// when the data is no such stream.
+bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out);
+
+class HttpResponseReader {
+public:
+    // Adds what `data` brings to the response kept in `page`, which never grows past
+    // `maxBytes`. Bytes after the end of the response are dropped.
+    void Feed(QByteArrayView data, QByteArray& page, qsizetype maxBytes);
+
+    // The whole response is here: its last chunk, or as many body bytes as its
+    // Content-Length says, or a status that has no body. A damaged chunk stream ends
+    // it too; what was decoded before the damage stays. A response framed by the
+    // close of the connection never says so.
+    bool Complete() const { return m_state == State::Done; }
+
+    // Once, when the response has ended: a body sent with "gzip" or "deflate" coding
+    // is inflated in place, within the same bound. One that does not inflate stays as
+    // it came.
+    void Finish(QByteArray& page, qsizetype maxBytes);
+
+    qsizetype HeaderSize() const { return m_headerSize; } // -1 until the header has ended
+    bool Chunked() const { return m_chunked; }
+
+private:
+    enum class State { Header, UntilClose, Length, ChunkSize, ChunkExtension, ChunkData, ChunkEnd, Done };
+
+    void ReadHeader(QByteArrayView header);
+    void FeedBody(QByteArrayView data, QByteArray& page, qsizetype maxBytes);
+    void FeedChunked(QByteArrayView data, QByteArray& page, qsizetype maxBytes);
+    void EndOfSizeLine();
+
+    State m_state = State::Header;
+    qsizetype m_headerSize = -1;
+    qsizetype m_searchedTo = 0; // the header end has been looked for up to here
+    qint64 m_left = 0;          // body bytes still to come (Length), or of this chunk
+    int m_sizeDigits = 0;
+    qsizetype m_lineBytes = 0;  // of the current chunk-size line
+    bool m_sawCr = false;       // after a chunk's data
+    bool m_chunked = false;
+    bool m_inflate = false;
+    bool m_finished = false;
+};

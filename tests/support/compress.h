@@ -1,0 +1,51 @@
+#pragma once
+// Compressed and chunked bodies as servers send them, made with zlib itself.
+
+#include <QByteArray>
+#include <QList>
+
+#include <zlib.h>
+
+enum class Packing { Gzip, Zlib, Raw };
+
+inline QByteArray Compressed(const QByteArray& data, Packing packing)
+{
+    const int windowBits = packing == Packing::Gzip ? 15 + 16 : packing == Packing::Zlib ? 15 : -15;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// The pieces as one chunked body: each "size in hex" CR LF, the piece, CR LF; then the
+// last chunk and `trailer` (header lines, each ending in CR LF) unless `last` is false.
+inline QByteArray Chunked(const QList<QByteArray>& pieces, bool last = true, const QByteArray& trailer = {})
+{
+    QByteArray out;
+    for (const QByteArray& piece : pieces)
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    if (last)
+        out += "0\r\n" + trailer + "\r\n";
+    return out;
+}
+
+// The text cut before each of the given positions.
+inline QList<QByteArray> CutAt(const QByteArray& text, const QList<qsizetype>& cuts)
+{
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        pieces << text.mid(from, cut - from);
+        from = cut;
+    }
+    pieces << text.mid(from);
+    return pieces;
+}

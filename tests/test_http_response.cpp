@@ -1,0 +1,191 @@
+// The framing of a response as the scan's socket receives it: the end of the header,
+// de-chunking, the end told by Content-Length or the last chunk, inflating, and the
+// bound on what is kept, however the bytes are cut into arrivals.
+
+#include <QtTest>
+
+#include "scan/http_response.h"
+#include "support/compress.h"
+
+namespace {
+
+struct Read {
+    QByteArray page;
+    bool complete = false;
+    qsizetype headerSize = -1;
+};
+
+// Feeds the response in arrivals cut before each of `cuts`, then finishes it.
+Read ReadResponse(const QByteArray& response, const QList<qsizetype>& cuts = {}, qsizetype maxBytes = 1 << 20)
+{
+    HttpResponseReader reader;
+    Read read;
+    for (const QByteArray& arrival : CutAt(response, cuts))
+        reader.Feed(arrival, read.page, maxBytes);
+    read.complete = reader.Complete();
+    reader.Finish(read.page, maxBytes);
+    read.headerSize = reader.HeaderSize();
+    return read;
+}
+
+const QByteArray kBody = "<html><a href=\"http://mysite.example/\">me</a>\r\n" + QByteArray(300, 'x') + "</html>";
+
+} // namespace
+
+class TestHttpResponse : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerSize_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("CR LF CR LF") << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r\nbody") << qsizetype(25);
+        QTest::newRow("bare LF") << QByteArray("HTTP/1.1 200 OK\nA: b\n\nbody") << qsizetype(22);
+        QTest::newRow("LF LF before CR LF CR LF") << QByteArray("H\nA\n\nB\r\n\r\nC") << qsizetype(5);
+        QTest::newRow("CR LF CR LF before LF LF") << QByteArray("H\r\n\r\nB\n\nC") << qsizetype(5);
+        QTest::newRow("CR LF then LF") << QByteArray("H\r\n\nB") << qsizetype(4);
+        QTest::newRow("none yet") << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r") << qsizetype(-1);
+        QTest::newRow("empty") << QByteArray() << qsizetype(-1);
+    }
+    void headerSize()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(qsizetype, size);
+        QCOMPARE(HttpHeaderSize(received), size);
+        // Cut anywhere, the reader finds the same end.
+        for (qsizetype cut = 0; cut <= received.size(); ++cut)
+            QCOMPARE(ReadResponse(received, {cut}).headerSize, size);
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("complete"); // before the close
+        QTest::addColumn<QByteArray>("page");
+
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray chunkedHead = ok + "Transfer-Encoding: chunked\r\n\r\n";
+        const QByteArray twoChunks = Chunked(CutAt(kBody, {10}));
+        QTest::newRow("until the close") << ok + "\r\n" + kBody << false << ok + "\r\n" + kBody;
+        QTest::newRow("Content-Length") << ok + "Content-Length: 5\r\n\r\nhello" << true
+                                        << ok + "Content-Length: 5\r\n\r\nhello";
+        QTest::newRow("Content-Length, any case, bytes after it dropped")
+            << ok + "content-LENGTH:3\r\n\r\nabcdef" << true << ok + "content-LENGTH:3\r\n\r\nabc";
+        QTest::newRow("Content-Length not yet reached") << ok + "Content-Length: 9\r\n\r\nabc" << false
+                                                        << ok + "Content-Length: 9\r\n\r\nabc";
+        QTest::newRow("Content-Length 0") << ok + "Content-Length: 0\r\n\r\nextra" << true
+                                          << ok + "Content-Length: 0\r\n\r\n";
+        QTest::newRow("same length twice") << ok + "Content-Length: 3, 3\r\nContent-Length: 3\r\n\r\nabcd" << true
+                                           << ok + "Content-Length: 3, 3\r\nContent-Length: 3\r\n\r\nabc";
+        QTest::newRow("lengths that differ: until the close")
+            << ok + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcde" << false
+            << ok + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcde";
+        QTest::newRow("length that is no number: until the close")
+            << ok + "Content-Length: -3\r\n\r\nabcde" << false << ok + "Content-Length: -3\r\n\r\nabcde";
+        QTest::newRow("204 has no body") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << true
+                                         << QByteArray("HTTP/1.1 204 No Content\r\n\r\n");
+        QTest::newRow("chunked") << chunkedHead + twoChunks << true << chunkedHead + kBody;
+        QTest::newRow("chunked rules over Content-Length")
+            << ok + "Content-Length: 4\r\nTransfer-Encoding: Chunked\r\n\r\n" + twoChunks << true
+            << ok + "Content-Length: 4\r\nTransfer-Encoding: Chunked\r\n\r\n" + kBody;
+        QTest::newRow("chunked not last: until the close, as it came")
+            << ok + "Transfer-Encoding: chunked, x-other\r\n\r\n" + twoChunks << false
+            << ok + "Transfer-Encoding: chunked, x-other\r\n\r\n" + twoChunks;
+        QTest::newRow("upper-case hex, blanks before the size")
+            << chunkedHead + "  A \r\n0123456789\r\n\t1;x=y\r\nZ\r\n0\r\n\r\n" << true << chunkedHead + "0123456789Z";
+        QTest::newRow("no last chunk") << chunkedHead + twoChunks.left(twoChunks.size() - 5) << false
+                                       << chunkedHead + kBody;
+        QTest::newRow("size with too many digits") << chunkedHead + "2\r\nab\r\n1000000000000000\r\nxyz" << true
+                                                   << chunkedHead + "ab";
+        QTest::newRow("empty size line") << chunkedHead + "2\r\nab\r\n\r\n2\r\ncd\r\n0\r\n\r\n" << true
+                                         << chunkedHead + "ab";
+        QTest::newRow("data longer than its size") << chunkedHead + "2\r\nabc\r\n0\r\n\r\n" << true
+                                                   << chunkedHead + "ab";
+        QTest::newRow("no header end") << QByteArray("HTTP/1.1 200 OK\r\nA: b") << false
+                                       << QByteArray("HTTP/1.1 200 OK\r\nA: b");
+
+        const QByteArray gzipped = Compressed(kBody, Packing::Gzip);
+        const QByteArray gzipHead = ok + "Content-Encoding: gzip\r\n\r\n";
+        QTest::newRow("gzip") << gzipHead + gzipped << false << gzipHead + kBody;
+        QTest::newRow("x-gzip, chunked")
+            << ok + "Content-Encoding: X-Gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(CutAt(gzipped, {3}))
+            << true << ok + "Content-Encoding: X-Gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + kBody;
+        QTest::newRow("gzip as a transfer coding") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" +
+                                                          Chunked({gzipped})
+                                                   << true
+                                                   << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + kBody;
+        QTest::newRow("two gzip members") << gzipHead + gzipped + Compressed("tail", Packing::Gzip) << false
+                                          << gzipHead + kBody + "tail";
+        QTest::newRow("gzip cut short keeps what inflated")
+            << gzipHead + gzipped.left(gzipped.size() / 2) << false << QByteArray(); // see below
+        QTest::newRow("deflate, zlib") << ok + "Content-Encoding: deflate\r\n\r\n" + Compressed(kBody, Packing::Zlib)
+                                       << false << ok + "Content-Encoding: deflate\r\n\r\n" + kBody;
+        QTest::newRow("deflate, raw") << ok + "Content-Encoding: deflate\r\n\r\n" + Compressed(kBody, Packing::Raw)
+                                      << false << ok + "Content-Encoding: deflate\r\n\r\n" + kBody;
+        QTest::newRow("not gzip at all") << gzipHead + kBody << false << gzipHead + kBody;
+        QTest::newRow("two codings kept as they came")
+            << ok + "Content-Encoding: gzip, gzip\r\n\r\n" + gzipped << false
+            << ok + "Content-Encoding: gzip, gzip\r\n\r\n" + gzipped;
+        QTest::newRow("unknown coding kept") << ok + "Content-Encoding: br\r\n\r\n" + gzipped << false
+                                             << ok + "Content-Encoding: br\r\n\r\n" + gzipped;
+    }
+    void framing()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, complete);
+        QFETCH(QByteArray, page);
+        const Read whole = ReadResponse(response);
+        QCOMPARE(whole.complete, complete);
+        if (QByteArray(QTest::currentDataTag()).contains("cut short")) {
+            // A prefix of the page, not empty, without the compressed bytes.
+            const qsizetype head = HttpHeaderSize(response);
+            QVERIFY(whole.page.size() > head);
+            QVERIFY(kBody.startsWith(whole.page.mid(head)));
+        } else {
+            QCOMPARE(whole.page, page);
+        }
+        // Cut into arrivals at any one place, or byte by byte, it reads the same.
+        for (qsizetype cut = 1; cut < response.size(); ++cut) {
+            const Read split = ReadResponse(response, {cut});
+            QCOMPARE(split.page, whole.page);
+            QCOMPARE(split.complete, whole.complete);
+        }
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < response.size(); ++i)
+            everyByte << i;
+        QCOMPARE(ReadResponse(response, everyByte).page, whole.page);
+    }
+
+    // The bound holds for the decoded body: chunk lines do not count against it, and
+    // a body that inflates far beyond it is cut at it.
+    void bound()
+    {
+        const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray body(4000, 'b');
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < body.size(); ++i)
+            everyByte << i;
+        const QByteArray oneByteChunks = chunkedHead + Chunked(CutAt(body, everyByte));
+        QVERIFY(oneByteChunks.size() > 5 * body.size());
+        const qsizetype exact = chunkedHead.size() + body.size();
+        QCOMPARE(ReadResponse(oneByteChunks, {100, 7000}, exact).page, chunkedHead + body);
+        QCOMPARE(ReadResponse(oneByteChunks, {100, 7000}, exact - 1).page, chunkedHead + body.chopped(1));
+
+        const QByteArray gzipHead = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+        const QByteArray bomb = Compressed(QByteArray(64 << 20, '\0'), Packing::Gzip);
+        QVERIFY(bomb.size() < 100 * 1024);
+        const qsizetype limit = qsizetype(1) << 20;
+        const Read read = ReadResponse(gzipHead + bomb, {}, limit);
+        QCOMPARE(read.page.size(), limit);
+        QVERIFY(read.page.startsWith(gzipHead + QByteArray(1000, '\0')));
+
+        // A header bigger than the bound: it is all there is, nothing more is kept.
+        const Read big = ReadResponse("HTTP/1.1 200 OK\r\nX: " + QByteArray(500, 'h') + "\r\n\r\nbody", {}, 100);
+        QCOMPARE(big.page.size(), 100);
+        QCOMPARE(big.headerSize, -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpResponse)
+#include "test_http_response.moc"
