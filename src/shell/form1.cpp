@@ -1205,6 +1205,7 @@ void Form1::ScanCheckpoint()
     ShowScanDisplay();
     SavePageBuilderTexts();
     FlushUserSettings();
+    emit ScanCheckpointShown();
 }
 
 void Form1::SavePageBuilderTexts()

@@ -158,6 +158,10 @@ public:
     QPointer<frmExport> exportDialog;
     QPointer<Form3> form3;
 
+signals:
+    // A site's end or Stop has just been shown.
+    void ScanCheckpointShown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
