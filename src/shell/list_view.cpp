@@ -388,9 +388,14 @@ void ListView::flushDeferred()
     if (!m_proxy->deferred || !m_proxy->dirty)
         return;
     const int columnsBefore = m_proxy->shownColumns;
+    const int rowsBefore = m_proxy->shownRows;
     m_listChanging = true;
     m_proxy->flush();
     m_listChanging = false;
+    // Laid out now rather than at the view's next turn: the window then paints once for
+    // this showing, not once more for the layout.
+    if (m_proxy->shownRows != rowsBefore)
+        doItemsLayout();
     if (m_proxy->shownColumns != columnsBefore) {
         applyAllColumnWidths();
         applyListBoxColumns();
