@@ -4,11 +4,12 @@
 // and they take turns run by run; the server (nginx, else a child process) is outside
 // all of them.
 //
-//   bench_window [--shape flat|deep] [--pages N] [--runs R] [--normal-size] [--no-wget]
+//   bench_window [--shape flat|deep] [--pages N] [--runs R] [--maximised] [--no-wget]
 //                [--only window|minimised|engine|wget]
 //
-// Without a display it starts Xvfb (1920x1200, software rendering) and openbox, so
-// the window can be maximised and minimised as on a desktop.
+// The window is shown at its design size, as the program shows it (--maximised: over
+// the whole screen). Without a display it starts Xvfb (1920x1200, software rendering)
+// and openbox, so the window can be maximised and minimised as on a desktop.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,8 +237,6 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
         stopped = f.statusPanel[0]->text() == QLatin1String("Stopped");
         loop.quit();
     });
-    if (std::getenv("BENCH_WINDOW_SIGNAL_START"))
-        ::kill(::getppid(), SIGUSR1); // a profiler waiting for the scan may start now
     const CpuClock cpu = CpuClock::Now();
     sinceTick.start();
     ticker.start();
@@ -376,7 +375,7 @@ const char* const kCrawlers[] = {"window", "minimised", "engine", "wget"};
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_window [--shape flat|deep] [--pages N] [--runs R] [--normal-size] [--no-wget]\n"
+    std::fprintf(stderr, "usage: bench_window [--shape flat|deep] [--pages N] [--runs R] [--maximised] [--no-wget]\n"
                          "                    [--only window|minimised|engine|wget]\n");
     return 2;
 }
@@ -400,7 +399,7 @@ int main(int argc, char** argv)
 
     bench::SiteShape shape = bench::SiteShape::Flat;
     int pages = 2000, runs = 3;
-    bool wget = true, normalSize = false;
+    bool wget = true, maximised = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -414,8 +413,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (a == "--no-wget")
             wget = false;
-        else if (a == "--normal-size")
-            normalSize = true;
+        else if (a == "--maximised")
+            maximised = true;
         else if (a == "--only" && hasValue)
             only = argv[++i];
         else
@@ -482,7 +481,7 @@ int main(int argc, char** argv)
                 r.seconds = wall;
                 r.peakKiB = long(Field(" " + ReadAll(output), "peak_kib"));
             } else {
-                const std::string child = kind == "window" ? (normalSize ? "normal" : "maximised") : kind;
+                const std::string child = kind == "window" ? (maximised ? "maximised" : "normal") : kind;
                 const int status = RunProcess(
                     {self, "--run", child, std::to_string(server.port()), work, site.host, site.ownDomain}, output,
                     &wall);
