@@ -430,6 +430,11 @@ void Form1::Wire()
     });
     stats.saveSetting = [](const QString& key, const QString& value) { SaveUserSetting(key, value); };
     InstallPermissionDeniedPrompt(this);
+    // However the program ends, what waits is written.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        SavePageBuilderTexts();
+        FlushUserSettings();
+    });
     for (QCheckBox* box : {chkAudioEmail, chkAudioFinished, chkAudioNext, chkAuto, chkAuto2, chkBullet, chkNewWin,
                            chkRedirect})
         connect(box, &QCheckBox::toggled, this, [this, box] { SaveCheckBox(box); });
