@@ -109,7 +109,7 @@ public:
 
     // While a scan runs, its status texts, progress, counters and list rows reach the
     // screen at most every kDisplayIntervalMs; every site end and Stop shows them all.
-    static constexpr int kDisplayIntervalMs = 100;
+    static constexpr int kDisplayIntervalMs = 200;
     void ShowScanDisplay();   // shows what waits now
     void ScanCheckpoint();    // a site ended or the scan stopped
     bool DisplayDeferred() const { return displayDeferred; }
