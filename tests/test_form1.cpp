@@ -19,10 +19,12 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyleOptionButton>
+#include <QSettings>
 #include <QNetworkProxy>
 #include <memory>
 
 #include "fixtures/http_server.h"
+#include "support/scan_rig.h"
 #include "scan/net_endpoint.h"
 #include "shell/form1.h"
 #include "automation/form4.h"
@@ -80,6 +82,74 @@ QList<QRect> DrawnAreas(QWidget* w)
     }
     return {w->geometry()};
 }
+
+// What a window shows of a scan at one moment: status panels, progress, counters
+// and the rows of the queue, result and error lists (text of every column, icon
+// number, colour).
+struct ScanDisplay {
+    QStringList panels;
+    int progress = 0;
+    QStringList counters;
+    QStringList queue, results, errors;
+    bool operator==(const ScanDisplay& o) const
+    {
+        return panels == o.panels && progress == o.progress && counters == o.counters && queue == o.queue
+            && results == o.results && errors == o.errors;
+    }
+};
+
+QString DescribeDisplay(const ScanDisplay& d)
+{
+    return QStringList{d.panels.join(" / "), QString::number(d.progress), d.counters.join(","),
+                       d.queue.join(";"), d.results.join(";"), d.errors.join(";")}
+        .join("\n  ");
+}
+
+// The rows as a list holds them.
+QStringList RowsOf(const ListItems& list)
+{
+    QStringList rows;
+    for (int r = 1; r <= list.count(); ++r) {
+        QStringList cells{list.text(r)};
+        for (int c = 1; c < std::max(1, list.headerCount()); ++c)
+            cells << list.subItem(r, c);
+        rows << cells.join('|') + QStringLiteral(" #%1 c%2").arg(list.smallIcon(r)).arg(list.foreColor(r));
+    }
+    return rows;
+}
+
+// The rows as a list view shows them on screen.
+QStringList RowsShown(const ListView& view)
+{
+    const QAbstractItemModel* m = view.model();
+    const QList<QIcon> icons = view.smallIcons();
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->data(m->index(r, c)).toString();
+        int icon = 0;
+        const QIcon shown = m->data(m->index(r, 0), Qt::DecorationRole).value<QIcon>();
+        for (int i = 0; i < icons.size(); ++i)
+            if (!shown.isNull() && icons[i].cacheKey() == shown.cacheKey())
+                icon = i + 1;
+        int color = ListItems::DefaultColor;
+        const QVariant brush = m->data(m->index(r, 0), Qt::ForegroundRole);
+        if (brush.isValid()) {
+            const QColor c = brush.value<QBrush>().color();
+            color = c.red() | (c.green() << 8) | (c.blue() << 16);
+        }
+        rows << cells.join('|') + QStringLiteral(" #%1 c%2").arg(icon).arg(color);
+    }
+    return rows;
+}
+
+// The scan's own host, showing everything at once as it comes: the display a
+// window without any pacing would have at every site end and Stop.
+struct ImmediateHost : FakeHost {
+    std::function<void()> checkpoint;
+    void Checkpoint() override { checkpoint(); }
+};
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -1054,6 +1124,138 @@ private slots:
         QCOMPARE(f.statusPanel[0]->text(), QStringLiteral("Stopped"));
         QCOMPARE(f.list3.count(), 2);
         QCOMPARE(f.list3.subItem(1, 1), QStringLiteral("None Found"));
+    }
+
+    // Three sites: links on the first, a missing page on the second, one of two
+    // expected links on the third. Every site end and the Stop show in the window
+    // exactly what a scan shows when every change reaches the screen at once.
+    void scanDisplayAtSiteEndsAndStop()
+    {
+        const QString a = QStringLiteral("shown-a.example"), b = QStringLiteral("shown-b.example"),
+                      c = QStringLiteral("shown-c.example");
+        fixture.setPage(a, "/", "<a href=\"/two.html\">2</a> <a href=\"/three.html\">3</a>"
+                                " <a href=\"http://mysite.example/\">me</a>");
+        fixture.setPage(a, "/two.html", "<a href=\"http://mysite.example/x.html\">me</a>");
+        fixture.setPage(a, "/three.html", "<p>plain</p>");
+        fixture.setPage(b, "/", "<a href=\"/gone.html\">gone</a>");
+        fixture.setPage(b, "/gone.html", "nothing", "HTTP/1.1 404 Not Found");
+        fixture.setPage(c, "/", "<a href=\"/p.html\">p</a> <a href=\"http://mysite.example/\">me</a>");
+        fixture.setPage(c, "/p.html", "<p>no link</p>");
+        const QList<std::pair<QString, QString>> sites{{a, "5"}, {b, "1"}, {c, "2"}};
+
+        // The scan with every change shown at once.
+        QList<ScanDisplay> expected;
+        {
+            ImmediateHost host;
+            host.audioNext = host.audioEmail = host.audioFinished = 0;
+            ListItems L1, L2, L3, LE;
+            ScanStatistics stats;
+            AddScanListColumns(L1, L3, LE);
+            ScanEngine engine(host, L1, L2, L3, LE, stats);
+            for (const auto& [site, number] : sites)
+                L1.setSubItem(L1.add(site), 1, number);
+            host.checkpoint = [&] {
+                expected << ScanDisplay{{host.panels[0], host.panels[1], host.panels[2], host.panels[3]},
+                                        std::max(0, host.progress),
+                                        {QString::number(stats.lStatPagesScanned),
+                                         QString::number(stats.lStatPagesFound),
+                                         QString::number(stats.lStatLinksFound),
+                                         QString::number(stats.lHistPagesScanned),
+                                         QString::number(stats.lHistLinksFound)},
+                                        RowsOf(L2), RowsOf(L3), RowsOf(LE)};
+            };
+            engine.Command1_Click();
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.bScanning, 10000);
+        }
+        QCOMPARE(expected.size(), 4); // three site ends, then the Stop after the last
+
+        // The same scan in the window.
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        for (QCheckBox* box : {f.chkAudioNext, f.chkAudioEmail, f.chkAudioFinished})
+            box->setChecked(false);
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        for (const auto& [site, number] : sites) {
+            fill(f, site, number);
+            f.cmdAdd_Click();
+        }
+        // The Web tab's browser shares status panel 1: let its first page settle.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.WebBrowser1->Busy(), 10000);
+        QTest::qWait(200);
+        QList<ScanDisplay> shown;
+        QList<ScanDisplay> model; // what the window's own lists held at that moment
+        bool deferredDuringScan = false;
+        connect(&f, &Form1::ScanCheckpointShown, this, [&] {
+            QStringList panels, counters;
+            for (QLabel* panel : f.statusPanel)
+                panels << panel->text();
+            for (QLabel* label : f.lblStats)
+                counters << label->text();
+            shown << ScanDisplay{panels, f.pb1->value(), counters, RowsShown(*f.List2), RowsShown(*f.List3),
+                                 RowsShown(*f.lstErr)};
+            model << ScanDisplay{panels, f.pb1->value(), counters, RowsOf(f.list2), RowsOf(f.list3),
+                                 RowsOf(f.listErr)};
+        });
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { deferredDuringScan |= f.DisplayDeferred(); });
+        probe.start(5);
+        QTest::mouseClick(f.Command1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Command1->isEnabled(), 10000);
+        QVERIFY(deferredDuringScan);
+        QVERIFY(!f.DisplayDeferred());
+        QCOMPARE(shown.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY2(shown[i] == expected[i], qPrintable(QStringLiteral("checkpoint %1:\n shown  %2\n wanted %3")
+                                                            .arg(i)
+                                                            .arg(DescribeDisplay(shown[i]), DescribeDisplay(expected[i]))));
+            QVERIFY(model[i] == shown[i]);
+        }
+        QCOMPARE(f.statusPanel[0]->text(), QStringLiteral("Stopped"));
+        QCOMPARE(f.pb1->value(), f.pb1->maximum());
+        QCOMPARE(RowsShown(*f.List3), RowsOf(f.list3));
+        QCOMPARE(f.list3.count(), 6); // per site: links, then Missing or None Found
+        QCOMPARE(f.list3.subItem(4, 1), QStringLiteral("None Found (404 Not found)"));
+        QCOMPARE(f.listErr.count(), 1);
+    }
+
+    // The all-time counters are on disk after Stop, and a count and a Page Builder
+    // edit made afterwards are on disk once the window has closed.
+    void countersAndPageBuilderReachDisk()
+    {
+        const QString file = UserSettingsFile(QStringLiteral(LT_PRODUCT_NAME));
+        auto onDisk = [&](const char* key) {
+            QSettings direct(file, QSettings::IniFormat);
+            return direct.value(QStringLiteral("Settings/") + QLatin1String(key)).toString();
+        };
+        fixture.setPage(QStringLiteral("disk.example"), "/", "<a href=\"http://mysite.example/\">me</a>");
+        auto* f = new Form1;
+        f->Form_Load();
+        f->show();
+        f->txtDomain->setText(QStringLiteral("mysite.example"));
+        fill(*f, QStringLiteral("disk.example"));
+        f->cmdAdd_Click();
+        f->engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f->engine.bScanning, 10000);
+        QVERIFY(f->stats.lHistPagesScanned >= 1);
+        QCOMPARE(onDisk("lHistWebScanned"), QString::number(f->stats.lHistPagesScanned));
+        QCOMPARE(onDisk("lHistEmailFound"), QString::number(f->stats.lHistLinksFound));
+
+        f->stats.CountStat(ScanStatistics::PageScanned);
+        f->TabStrip1->setCurrentIndex(2);
+        f->txtHTML1->clear();
+        f->txtHTML1->setFocus();
+        QTest::keyClicks(f->txtHTML1, QStringLiteral("<h1>typed</h1>"));
+        // Read back at once, before any file was written for it.
+        f->SavePageBuilderTexts();
+        QCOMPARE(GetUserSetting(QStringLiteral("txtHTML1")), QStringLiteral("<h1>typed</h1>"));
+        QTest::keyClicks(f->txtHTML1, QStringLiteral("!"));
+        const qint32 pages = f->stats.lHistPagesScanned;
+        f->bSaved = true; // no project question
+        f->close();
+        QCOMPARE(onDisk("lHistWebScanned"), QString::number(pages));
+        QCOMPARE(onDisk("txtHTML1"), QStringLiteral("<h1>typed</h1>!"));
+        delete f;
     }
 
     void addDuringScanEnablesNext()

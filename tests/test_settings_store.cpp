@@ -3,10 +3,14 @@
 
 #include "shell/settings_store.h"
 #include "shell/statistics.h"
+#include "support/scan_rig.h"
+#include "scan/net_endpoint.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,11 +82,12 @@ private slots:
     void userRoundTrip();
     void userMissingGivesDefault();
     void userLayoutOnDisk();
-    void userWriteIsOnDiskAtOnce();
+    void userWriteReachesFileSoon();
     void userOtherApplicationsAreSeparate();
     void userListLineReadsAsText();
     void userUnwritableStoreReportsFailure();
     void statisticsKeptAcrossRuns();
+    void killedScanLeavesReadableCounters();
 
     // machine-wide store
     void machineDefaultBeforeAnyWrite();
@@ -160,6 +165,8 @@ void TestSettingsStore::userRoundTrip()
     QFETCH(QString, value);
     QVERIFY(SaveUserSetting(key, value));
     QCOMPARE(GetUserSetting(key, "default"), value);
+    QVERIFY(FlushUserSettings());
+    QCOMPARE(GetUserSetting(key, "default"), value);
     // Read by anyone else who opens the file: the value is a plain text there too.
     QSettings direct(userFile(), QSettings::IniFormat);
     QCOMPARE(direct.value(Section + '/' + key), QVariant(value));
@@ -182,6 +189,7 @@ void TestSettingsStore::userLayoutOnDisk()
 {
     QVERIFY(SaveUserSetting("cmbAdvance", "4"));
     QVERIFY(SaveUserSetting("chkRedirect", "0"));
+    QVERIFY(FlushUserSettings());
     QCOMPARE(UserSettingsFile(Product), userFile());
     const QByteArray text = ReadFile(userFile());
     QVERIFY2(text.startsWith("[Settings]\n"), text.constData());
@@ -191,19 +199,34 @@ void TestSettingsStore::userLayoutOnDisk()
     QVERIFY(!QFileInfo::exists(m_machine));
 }
 
-void TestSettingsStore::userWriteIsOnDiskAtOnce()
+void TestSettingsStore::userWriteReachesFileSoon()
 {
     QVERIFY(SaveUserSetting("txtTimeout", "60"));
-    QVERIFY(ReadFile(userFile()).contains("txtTimeout=60"));
+    // Readable at once, from memory: the file is written a little later, in one go.
+    QCOMPARE(GetUserSetting("txtTimeout"), QString("60"));
+    QVERIFY(!QFileInfo::exists(userFile()));
+    QVERIFY(UserSettingsPending());
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(userFile()).contains("txtTimeout=60"), 4 * UserSettingsFlushMs);
+    QVERIFY(!UserSettingsPending());
+    // Later values replace waiting ones; the file gets only the last.
     QVERIFY(SaveUserSetting("txtTimeout", "75"));
+    QVERIFY(SaveUserSetting("txtTimeout", "80"));
+    QCOMPARE(GetUserSetting("txtTimeout"), QString("80"));
+    QVERIFY(ReadFile(userFile()).contains("txtTimeout=60"));
+    QVERIFY(FlushUserSettings());
     const QByteArray text = ReadFile(userFile());
-    QVERIFY2(text.contains("txtTimeout=75") && !text.contains("txtTimeout=60"), text.constData());
+    QVERIFY2(text.contains("txtTimeout=80") && !text.contains("txtTimeout=60"), text.constData());
+    // Nothing waiting: a flush writes nothing.
+    const QDateTime written = QFileInfo(userFile()).lastModified();
+    QVERIFY(FlushUserSettings());
+    QCOMPARE(QFileInfo(userFile()).lastModified(), written);
 }
 
 void TestSettingsStore::userOtherApplicationsAreSeparate()
 {
     QVERIFY(SaveSetting("Other Program", Section, "chkAuto", "0"));
     QVERIFY(SaveUserSetting("chkAuto", "1"));
+    QVERIFY(FlushUserSettings());
     QCOMPARE(GetSetting("Other Program", Section, "chkAuto", "x"), QString("0"));
     QCOMPARE(GetUserSetting("chkAuto", "x"), QString("1"));
     QVERIFY(QFileInfo::exists(m_user + '/' + Company + "/Other Program.ini"));
@@ -219,8 +242,14 @@ void TestSettingsStore::userListLineReadsAsText()
 void TestSettingsStore::userUnwritableStoreReportsFailure()
 {
     WriteFile(m_user, "not a folder");
-    QVERIFY(!SaveUserSetting("chkAuto", "0"));
-    QCOMPARE(GetUserSetting("chkAuto", "1"), QString("1"));
+    QVERIFY(SaveUserSetting("chkAuto", "0"));
+    // The value lives on in memory and waits for a store that can be written.
+    QVERIFY(!FlushUserSettings());
+    QCOMPARE(GetUserSetting("chkAuto", "1"), QString("0"));
+    QVERIFY(UserSettingsPending());
+    QVERIFY(QFile::remove(m_user));
+    QVERIFY(FlushUserSettings());
+    QVERIFY(ReadFile(userFile()).contains("chkAuto=0"));
 }
 
 void TestSettingsStore::statisticsKeptAcrossRuns()
@@ -235,6 +264,7 @@ void TestSettingsStore::statisticsKeptAcrossRuns()
         first.CountStat(ScanStatistics::LinkFound);
     }
     QCOMPARE(GetUserSetting("lHistWebScanned", "0"), QString("3"));
+    QVERIFY(FlushUserSettings());
     QCOMPARE(GetUserSetting("lHistEmailFound", "0"), QString("2"));
     QSettings direct(userFile(), QSettings::IniFormat);
     QCOMPARE(direct.value("Settings/lHistWebScanned").toString(), QString("3"));
@@ -545,5 +575,70 @@ void TestSettingsStore::permissionSuccessAsksNothing()
     QVERIFY(!QFileInfo::exists(userFile()));
 }
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+// The child of killedScanLeavesReadableCounters: scans an endless chain of pages,
+// keeping the all-time counters in the per-user store below `folder`, until killed.
+static int RunScanChild(const QString& folder)
+{
+    SetSettingsFoldersForTests(folder + "/user", folder + "/machine");
+    SetAppPathForTests(folder);
+    HttpFixture fixture;
+    if (!fixture.start())
+        return 2;
+    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+    const QString site = QStringLiteral("chain.example");
+    fixture.setPage(site, "/", "<a href=\"/p1.html\">1</a>");
+    for (int i = 1; i < 200000; ++i)
+        fixture.setPage(site, QStringLiteral("/p%1.html").arg(i),
+                        QStringLiteral("<a href=\"/p%1.html\">next</a>").arg(i + 1).toLatin1());
+    Rig rig;
+    rig.host.auto1 = 0;
+    rig.host.auto2 = 0;
+    rig.host.audioNext = rig.host.audioEmail = rig.host.audioFinished = 0;
+    rig.stats.saveSetting = [](const QString& key, const QString& value) { SaveUserSetting(key, value); };
+    rig.addSite(site);
+    rig.engine.Command1_Click();
+    return QCoreApplication::exec();
+}
+
+void TestSettingsStore::killedScanLeavesReadableCounters()
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--scan-child", m_dir->path()});
+    child.start();
+    QVERIFY(child.waitForStarted());
+    const QString file = userFile();
+    auto onDisk = [&] {
+        QSettings direct(file, QSettings::IniFormat);
+        return direct.value("Settings/lHistWebScanned", 0).toLongLong();
+    };
+    // The counters reach the file while the scan runs: watch them change twice.
+    qint64 seen = 0;
+    for (int changes = 0; changes < 2;) {
+        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::Running && onDisk() > seen, 6 * UserSettingsFlushMs);
+        seen = onDisk();
+        ++changes;
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    // Whole and readable, and nothing that had reached it is lost.
+    QSettings after(file, QSettings::IniFormat);
+    QCOMPARE(after.status(), QSettings::NoError);
+    bool ok = false;
+    const qint64 kept = after.value("Settings/lHistWebScanned").toString().toLongLong(&ok);
+    QVERIFY(ok);
+    QVERIFY2(kept >= seen, qPrintable(QString("%1 < %2").arg(kept).arg(seen)));
+    QVERIFY(ReadFile(file).startsWith("[Settings]\n"));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--scan-child") == 0)
+        return RunScanChild(QString::fromLocal8Bit(argv[2]));
+    TestSettingsStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_settings_store.moc"

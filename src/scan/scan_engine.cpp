@@ -224,6 +224,7 @@ void ScanEngine::cmdNextSearch_Click()
     siteRowUrls.clear();
     // A new site never inherits the redirect-target state of the old one.
     bEmulate = false;
+    host.Checkpoint();
 
     if (List1.count() < iCurrentSite) {
         cmdStop_Click();
@@ -253,6 +254,7 @@ void ScanEngine::cmdStop_Click()
     host.SetStatusText(3, {});
     host.SetStatusText(4, {});
     DisarmWatchdogs();
+    host.Checkpoint();
     host.CreateReport();
     if (host.chkAudioFinished() == 1)
         host.PlaySoundFile(AppPath() + QLatin1String(kSoundFinished));

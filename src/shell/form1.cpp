@@ -154,6 +154,8 @@ Form1::Form1(QWidget* parent)
 Form1::~Form1()
 {
     engine.bScanning = false;
+    SavePageBuilderTexts();
+    FlushUserSettings();
     if (form2)
         delete form2;
 }
@@ -405,6 +407,14 @@ void Form1::BuildControls()
     timStats->setObjectName(QStringLiteral("timStats"));
     timStats->setInterval(10000);
     connect(timStats, &QTimer::timeout, this, &Form1::StatsD);
+
+    displayTimer = new QTimer(this);
+    displayTimer->setInterval(kDisplayIntervalMs);
+    connect(displayTimer, &QTimer::timeout, this, &Form1::ShowScanDisplay);
+    pageBuilderTimer = new QTimer(this);
+    pageBuilderTimer->setSingleShot(true);
+    pageBuilderTimer->setInterval(500);
+    connect(pageBuilderTimer, &QTimer::timeout, this, &Form1::SavePageBuilderTexts);
 }
 
 void Form1::BuildMenus()
@@ -460,16 +470,29 @@ void Form1::Wire()
     connect(txtDomain, &QLineEdit::textChanged, this, &Form1::txtDomain_Change);
     connect(cmbAdvance, &QComboBox::currentIndexChanged, this, &Form1::cmbAdvance_Click);
     connect(TabStrip1, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
-    connect(&stats, &ScanStatistics::changed, this, &Form1::StatsD);
+    connect(&stats, &ScanStatistics::changed, this, [this] {
+        if (DeferDisplay())
+            statsWaiting = true;
+        else
+            StatsD();
+    });
     stats.saveSetting = [](const QString& key, const QString& value) { SaveUserSetting(key, value); };
     InstallPermissionDeniedPrompt(this);
+    // However the program ends, what waits is written.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        SavePageBuilderTexts();
+        FlushUserSettings();
+    });
     for (QCheckBox* box : {chkAudioEmail, chkAudioFinished, chkAudioNext, chkAuto, chkAuto2, chkBullet, chkNewWin,
                            chkRedirect})
         connect(box, &QCheckBox::toggled, this, [this, box] { SaveCheckBox(box); });
     connect(txtTimeout, &QLineEdit::textChanged, this, &Form1::txtTimeout_Change);
     for (QPlainTextEdit* box : {txtHTML1, txtHTML2, txtHTML3})
         connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
-            SaveUserSetting(box->objectName(), box->toPlainText());
+            if (!pageBuilderChanged.contains(box))
+                pageBuilderChanged.append(box);
+            if (!pageBuilderTimer->isActive())
+                pageBuilderTimer->start();
             bSaved = false; // the texts are part of the project
         });
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
@@ -931,6 +954,9 @@ void Form1::closeEvent(QCloseEvent* event)
         }
     }
     engine.Halt();
+    ShowScanDisplay();
+    SavePageBuilderTexts();
+    FlushUserSettings();
     UnloadHelpWindow();
     if (form2)
         form2->close();
@@ -1191,10 +1217,16 @@ void Form1::StatsD()
 
 void Form1::SetStatusText(int panel, const QString& text)
 {
-    if (panel >= 1 && panel <= 4 && statusPanel[panel - 1])
+    if (panel < 1 || panel > 4)
+        return;
+    if (DeferDisplay()) {
+        statusWaiting[panel - 1] = text;
+        statusIsWaiting[panel - 1] = true;
+    } else if (statusPanel[panel - 1]) {
         statusPanel[panel - 1]->setText(text);
-    if (panel == 4)
-        ShowTextOnBar(text);
+        if (panel == 4)
+            ShowTextOnBar(text);
+    }
 }
 
 void Form1::ShowTextOnBar(const QString& text)
@@ -1203,6 +1235,76 @@ void Form1::ShowTextOnBar(const QString& text)
     // the bar shows it.
     pb1->setFormat(QString(text).replace(QLatin1Char('%'), QLatin1String("%%")));
     pb1->setTextVisible(!text.isEmpty());
+}
+
+void Form1::SetProgressValue(int value)
+{
+    if (DeferDisplay())
+        progressWaiting = value;
+    else
+        pb1->setValue(value);
+}
+
+bool Form1::DeferDisplay()
+{
+    if (displayDeferred)
+        return true;
+    if (!engine.bScanning)
+        return false;
+    // Every change of a scan used to repaint the window (composed whole, as it holds
+    // browsers) and lay the lists out again: a scan now shows them at a steady pace.
+    displayDeferred = true;
+    for (ListView* view : {List2, List3, lstErr})
+        view->setDeferred(true);
+    displayTimer->start();
+    return true;
+}
+
+void Form1::ShowScanDisplay()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!statusIsWaiting[i])
+            continue;
+        statusIsWaiting[i] = false;
+        const QString text = std::exchange(statusWaiting[i], QString());
+        if (statusPanel[i])
+            statusPanel[i]->setText(text);
+        if (i == 3)
+            ShowTextOnBar(text);
+    }
+    if (progressWaiting >= 0)
+        pb1->setValue(std::exchange(progressWaiting, -1));
+    if (std::exchange(statsWaiting, false))
+        StatsD();
+    for (ListView* view : {List2, List3, lstErr})
+        view->flushDeferred();
+    if (!engine.bScanning)
+        EndDeferredDisplay();
+}
+
+void Form1::EndDeferredDisplay()
+{
+    if (!displayDeferred)
+        return;
+    displayDeferred = false;
+    displayTimer->stop();
+    for (ListView* view : {List2, List3, lstErr})
+        view->setDeferred(false);
+}
+
+void Form1::ScanCheckpoint()
+{
+    ShowScanDisplay();
+    SavePageBuilderTexts();
+    FlushUserSettings();
+    emit ScanCheckpointShown();
+}
+
+void Form1::SavePageBuilderTexts()
+{
+    pageBuilderTimer->stop();
+    for (QPlainTextEdit* box : std::exchange(pageBuilderChanged, {}))
+        SaveUserSetting(box->objectName(), box->toPlainText());
 }
 
 class Form1ScanHost : public ScanHost {
@@ -1219,8 +1321,8 @@ public:
     QString txtDomainText() const override { return f.txtDomain->text(); }
     void SetTxtDomainText(const QString& text) override { f.txtDomain->setText(text); }
     void SetStatusText(int panel, const QString& text) override { f.SetStatusText(panel, text); }
-    void SetProgress(int value) override { f.pb1->setValue(value); }
-    void SetProgressFull() override { f.pb1->setValue(f.pb1->maximum()); }
+    void SetProgress(int value) override { f.SetProgressValue(value); }
+    void SetProgressFull() override { f.SetProgressValue(f.pb1->maximum()); }
     void SetButtonEnabled(ScanButton button, bool enabled) override
     {
         if (QPushButton* b = Button(button))
@@ -1231,6 +1333,7 @@ public:
     void PlaySoundFile(const QString& path) override { PlaySound(path); }
     void CreateReport() override { f.CreateReport(); }
     void ClearSaved() override { f.bSaved = false; }
+    void Checkpoint() override { f.ScanCheckpoint(); }
 
 private:
     QPushButton* Button(ScanButton button) const

@@ -106,6 +106,16 @@ public:
     void StatsD();
     void SetStatusText(int panel, const QString& text); // panels 1 to 4
     void ShowTextOnBar(const QString& text);
+    void SetProgressValue(int value);
+
+    // While a scan runs, its status texts, progress, counters and list rows reach the
+    // screen at most every kDisplayIntervalMs; every site end and Stop shows them all.
+    static constexpr int kDisplayIntervalMs = 200;
+    void ShowScanDisplay();   // shows what waits now
+    void ScanCheckpoint();    // a site ended or the scan stopped
+    bool DisplayDeferred() const { return displayDeferred; }
+    // Writes the Page Builder texts that changed to the per-user store.
+    void SavePageBuilderTexts();
 
     // Every control by its name ("Label1_3" for element 3 of Label1).
     QWidget* Control(const QString& name) const { return controls.value(name); }
@@ -149,6 +159,10 @@ public:
     QPointer<frmExport> exportDialog;
     QPointer<Form3> form3;
 
+signals:
+    // A site's end or Stop has just been shown.
+    void ScanCheckpointShown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -171,4 +185,16 @@ private:
     T* Get(const char* name) const;
 
     QHash<QString, QWidget*> controls;
+
+    bool DeferDisplay(); // true when a display change must wait for the next showing
+    void EndDeferredDisplay();
+    QTimer* displayTimer = nullptr;
+    bool displayDeferred = false;
+    QString statusWaiting[4];
+    bool statusIsWaiting[4] = {false, false, false, false};
+    int progressWaiting = -1; // -1: none
+    bool statsWaiting = false;
+    // Typing into a big Page Builder box must not copy its whole text per key.
+    QTimer* pageBuilderTimer = nullptr;
+    QList<QPlainTextEdit*> pageBuilderChanged;
 };

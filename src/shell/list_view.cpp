@@ -6,41 +6,94 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
+#include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
 
-// Turns the list's icon numbers and 0xBBGGRR colours into what Qt's views draw,
-// so the list object itself needs nothing from QtGui.
-class ListViewProxy : public QIdentityProxyModel {
+// Shows the list to Qt's view: turns the list's icon numbers and 0xBBGGRR colours
+// into what Qt's views draw, so the list object itself needs nothing from QtGui.
+// Normally every change of the list reaches the view as it happens. While
+// deferred, the view keeps the rows and columns it was last told of (their texts
+// are read from the list whenever it paints) and learns of changes only at
+// flush(): a scan changes the lists many times a page, and every change would lay
+// the view out again.
+class ListViewProxy : public QAbstractTableModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QAbstractTableModel::QAbstractTableModel;
 
     QList<QIcon> icons;
+    ListItems* source = nullptr;
+    bool deferred = false;
+    bool dirty = false;
+    int shownRows = 0;
+    int shownColumns = 1;
+    // Persistent indexes of this model and where the list had them before a re-sort.
+    QList<QPair<QPersistentModelIndex, QPersistentModelIndex>> moving;
+
+    void setSource(ListItems* items)
+    {
+        beginResetModel();
+        source = items;
+        deferred = false;
+        dirty = false;
+        endResetModel();
+    }
+
+    // Called once the list is being destroyed: nothing of it may be read any more.
+    void sourceGone()
+    {
+        source = nullptr;
+        beginResetModel();
+        deferred = false;
+        dirty = false;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || !source)
+            return 0;
+        return deferred ? shownRows : source->rowCount();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || !source)
+            return 0;
+        return deferred ? shownColumns : source->columnCount();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        return source ? source->headerData(section, orientation, role) : QVariant();
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (!source || !index.isValid() || index.row() >= source->rowCount()
+            || index.column() >= source->columnCount())
+            return {};
+        const QModelIndex at = source->index(index.row(), index.column());
         switch (role) {
         case Qt::DecorationRole: {
             if (index.column() != 0)
                 return {};
-            const int n = QIdentityProxyModel::data(index, ListItems::SmallIconRole).toInt();
+            const int n = source->data(at, ListItems::SmallIconRole).toInt();
             if (n >= 1 && n <= icons.size())
                 return icons[n - 1];
             return {};
         }
         case Qt::ForegroundRole: {
             bool ok = false;
-            const int c = QIdentityProxyModel::data(index, ListItems::ForeColorRole).toInt(&ok);
+            const int c = source->data(at, ListItems::ForeColorRole).toInt(&ok);
             if (!ok || c < 0)
                 return {};
             return QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
         }
         default:
-            return QIdentityProxyModel::data(index, role);
+            return source->data(at, role);
         }
     }
 
@@ -49,6 +102,141 @@ public:
         const int rows = rowCount();
         if (rows > 0)
             emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole});
+    }
+
+    // The list's changes, passed on as they come unless deferred.
+    void rowsAboutToBeInserted(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginInsertRows({}, first, last);
+    }
+    void rowsInserted()
+    {
+        if (!deferred)
+            endInsertRows();
+    }
+    void rowsAboutToBeRemoved(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginRemoveRows({}, first, last);
+    }
+    void rowsRemoved()
+    {
+        if (!deferred)
+            endRemoveRows();
+    }
+    void columnsAboutToBeInserted(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginInsertColumns({}, first, last);
+    }
+    void columnsInserted()
+    {
+        if (!deferred)
+            endInsertColumns();
+    }
+    void columnsAboutToBeRemoved(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginRemoveColumns({}, first, last);
+    }
+    void columnsRemoved()
+    {
+        if (!deferred)
+            endRemoveColumns();
+    }
+    void aboutToBeReset()
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginResetModel();
+    }
+    void reset()
+    {
+        if (!deferred)
+            endResetModel();
+    }
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+    {
+        if (deferred) {
+            dirty = true;
+            return;
+        }
+        emit dataChanged(index(topLeft.row(), topLeft.column()), index(bottomRight.row(), bottomRight.column()),
+                         roles);
+    }
+    void layoutAboutToBeChanged()
+    {
+        if (deferred) {
+            dirty = true;
+            return;
+        }
+        emit QAbstractItemModel::layoutAboutToBeChanged();
+        moving.clear();
+        for (const QModelIndex& mine : persistentIndexList())
+            moving.append({QPersistentModelIndex(mine),
+                           QPersistentModelIndex(source->index(mine.row(), mine.column()))});
+    }
+    void layoutChanged()
+    {
+        if (deferred)
+            return;
+        for (const auto& [mine, theirs] : std::as_const(moving))
+            changePersistentIndex(mine, theirs.isValid() ? index(theirs.row(), theirs.column()) : QModelIndex());
+        moving.clear();
+        emit QAbstractItemModel::layoutChanged();
+    }
+
+    // Tells the view what changed since the last flush, in as few steps as it takes.
+    void flush()
+    {
+        if (!deferred || !dirty || !source)
+            return;
+        dirty = false;
+        const int rows = source->rowCount();
+        const int columns = source->columnCount();
+        if (columns != shownColumns) {
+            beginResetModel();
+            shownRows = rows;
+            shownColumns = columns;
+            endResetModel();
+            return;
+        }
+        if (rows > shownRows) {
+            beginInsertRows({}, shownRows, rows - 1);
+            shownRows = rows;
+            endInsertRows();
+        } else if (rows < shownRows) {
+            beginRemoveRows({}, rows, shownRows - 1);
+            shownRows = rows;
+            endRemoveRows();
+        }
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    }
+
+    void setDeferred(bool on)
+    {
+        if (on == deferred)
+            return;
+        if (on) {
+            shownRows = source ? source->rowCount() : 0;
+            shownColumns = source ? source->columnCount() : 1;
+            dirty = false;
+            deferred = true;
+        } else {
+            flush();
+            deferred = false;
+        }
     }
 };
 
@@ -97,35 +285,77 @@ void ListView::setItems(ListItems* items)
 
     m_syncing = true;
     m_items = items;
+    m_proxy->setSource(items);
     if (items) {
         // While the list moves its rows, the view's selection model shifts its current
-        // index on its own; that must not be copied back into the list. These guards are
-        // connected before the proxy so they run before it forwards the change.
-        auto begin = [this] { m_listChanging = true; };
-        m_itemConnections << connect(items, &QAbstractItemModel::rowsAboutToBeInserted, this, begin)
-                          << connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin)
-                          << connect(items, &QAbstractItemModel::columnsAboutToBeInserted, this, begin)
-                          << connect(items, &QAbstractItemModel::columnsAboutToBeRemoved, this, begin)
-                          << connect(items, &QAbstractItemModel::layoutAboutToBeChanged, this, begin)
-                          << connect(items, &QAbstractItemModel::modelAboutToBeReset, this, begin);
-    }
-    m_proxy->setSourceModel(items);
-    if (items) {
-        auto end = [this] { m_listChanging = false; };
-        m_itemConnections << connect(items, &QAbstractItemModel::rowsInserted, this, end)
-                          << connect(items, &QAbstractItemModel::rowsRemoved, this, end)
-                          << connect(items, &QAbstractItemModel::columnsRemoved, this, end)
-                          << connect(items, &QAbstractItemModel::layoutChanged, this, end)
-                          << connect(items, &QAbstractItemModel::modelReset, this, end)
-                          << connect(items, &QAbstractItemModel::columnsInserted, this, [this] {
-                                 m_listChanging = false;
-                                 applyListBoxColumns();
-                                 copySelectionToView(); // selected rows take in the new column
-                             })
-                          << connect(items, &ListItems::selectionChanged, this,
-                                     [this] { copySelectionToView(); })
-                          << connect(items, &ListItems::columnWidthChanged, this,
-                                     [this](int column) { applyColumnWidth(column); });
+        // index on its own; that must not be copied back into the list.
+        ListViewProxy* p = m_proxy;
+        using Model = QAbstractItemModel;
+        m_itemConnections
+            << connect(items, &Model::rowsAboutToBeInserted, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->rowsAboutToBeInserted(f, l);
+               })
+            << connect(items, &Model::rowsAboutToBeRemoved, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->rowsAboutToBeRemoved(f, l);
+               })
+            << connect(items, &Model::columnsAboutToBeInserted, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->columnsAboutToBeInserted(f, l);
+               })
+            << connect(items, &Model::columnsAboutToBeRemoved, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->columnsAboutToBeRemoved(f, l);
+               })
+            << connect(items, &Model::layoutAboutToBeChanged, this, [this, p] {
+                   m_listChanging = true;
+                   p->layoutAboutToBeChanged();
+               })
+            << connect(items, &Model::modelAboutToBeReset, this, [this, p] {
+                   m_listChanging = true;
+                   p->aboutToBeReset();
+               })
+            << connect(items, &Model::rowsInserted, this, [this, p] {
+                   p->rowsInserted();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::rowsRemoved, this, [this, p] {
+                   p->rowsRemoved();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::columnsRemoved, this, [this, p] {
+                   p->columnsRemoved();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::layoutChanged, this, [this, p] {
+                   p->layoutChanged();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::modelReset, this, [this, p] {
+                   p->reset();
+                   m_listChanging = false;
+               })
+            << connect(items, &QAbstractItemModel::dataChanged, this,
+                       [p](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
+                           p->sourceDataChanged(tl, br, roles);
+                       })
+            << connect(items, &QAbstractItemModel::headerDataChanged, this,
+                       [p](Qt::Orientation o, int first, int last) { emit p->headerDataChanged(o, first, last); })
+            << connect(items, &QAbstractItemModel::columnsInserted, this, [this, p] {
+                   p->columnsInserted();
+                   m_listChanging = false;
+                   applyListBoxColumns();
+                   copySelectionToView(); // selected rows take in the new column
+               })
+            << connect(items, &ListItems::selectionChanged, this, [this] { copySelectionToView(); })
+            << connect(items, &ListItems::columnWidthChanged, this,
+                       [this](int column) { applyColumnWidth(column); })
+            << connect(items, &QObject::destroyed, this, [this] {
+                   // The rows are gone with their list: the view shows nothing rather than freed data.
+                   m_items = nullptr;
+                   m_proxy->sourceGone();
+               });
         followListMode();
     }
     m_listChanging = false;
@@ -133,6 +363,44 @@ void ListView::setItems(ListItems* items)
 
     applyAllColumnWidths();
     applyListBoxColumns();
+    copySelectionToView();
+}
+
+void ListView::setDeferred(bool on)
+{
+    if (on == m_proxy->deferred)
+        return;
+    if (on) {
+        m_proxy->setDeferred(true);
+        return;
+    }
+    m_listChanging = true;
+    m_proxy->setDeferred(false);
+    m_listChanging = false;
+    applyListBoxColumns();
+    copySelectionToView();
+}
+
+bool ListView::deferred() const { return m_proxy->deferred; }
+
+void ListView::flushDeferred()
+{
+    if (!m_proxy->deferred || !m_proxy->dirty)
+        return;
+    const int columnsBefore = m_proxy->shownColumns;
+    const int rowsBefore = m_proxy->shownRows;
+    m_listChanging = true;
+    m_proxy->flush();
+    m_listChanging = false;
+    // Laid out now rather than at the view's next turn: the window then paints once for
+    // this showing, not once more for the layout.
+    if (m_proxy->shownRows != rowsBefore)
+        doItemsLayout();
+    if (m_proxy->shownColumns != columnsBefore) {
+        applyAllColumnWidths();
+        applyListBoxColumns();
+    }
+    // Rows may have moved under the view's selection: the list's own is the one that counts.
     copySelectionToView();
 }
 

@@ -46,6 +46,12 @@ public:
     // current row or a handler cancelled.
     bool startLabelEdit();
 
+    // While deferred, the list's changes reach the view only at flushDeferred() (and
+    // when deferring ends); the rows it shows are read from the list whenever it paints.
+    void setDeferred(bool on);
+    bool deferred() const;
+    void flushDeferred();
+
     // Pixels for a width in twips at this screen's logical resolution.
     int twipsToPixels(int twips) const;
 

@@ -1,10 +1,15 @@
 #include "settings_store.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -111,24 +116,112 @@ RegError MakeError(qint32 number, const char* description)
 
 // ---- Per-user store ------------------------------------------------------------
 
+// Per-user writes wait in memory and reach the file together, a few seconds later
+// (or at FlushUserSettings): a scan counts every page, and a rewrite of the file
+// with its two syncs costs far more than the count. Reads see the waiting values.
+namespace {
+
+struct PendingStore {
+    // file -> "section/key" -> value, in the order the file will get them
+    QMap<QString, QMap<QString, QString>> values;
+    QMap<QString, QString> app; // file -> application name
+    QHash<QString, QString> fileOf; // application name -> file
+    QTimer* timer = nullptr;
+    bool hooked = false;
+};
+
+PendingStore& Pending()
+{
+    static PendingStore pending;
+    return pending;
+}
+
+QString PendingKey(const QString& Section, const QString& Key) { return Section + QLatin1Char('/') + Key; }
+
+void ArmFlush()
+{
+    PendingStore& p = Pending();
+    if (!QCoreApplication::instance()) {
+        FlushUserSettings();
+        return;
+    }
+    if (!p.hooked) {
+        p.hooked = true;
+        // The last chance when the program ends without a window's own flush.
+        qAddPostRoutine([] { FlushUserSettings(); });
+    }
+    if (!p.timer) {
+        p.timer = new QTimer;
+        p.timer->setSingleShot(true);
+        p.timer->setInterval(UserSettingsFlushMs);
+        QObject::connect(p.timer, &QTimer::timeout, [] { FlushUserSettings(); });
+        // The timer lives as long as the application object.
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+            delete Pending().timer;
+            Pending().timer = nullptr;
+        });
+    }
+    if (!p.timer->isActive())
+        p.timer->start();
+}
+
+} // namespace
+
 bool SaveSetting(const QString& AppName, const QString& Section, const QString& Key, const QString& Setting)
 {
     if (Key.isEmpty())
         return false;
-    const std::unique_ptr<QSettings> store = OpenUserStore(AppName);
-    store->beginGroup(Section);
-    store->setValue(Key, Setting);
-    store->endGroup();
-    // On disk now: nothing is saved at exit, and a crash must lose nothing.
-    store->sync();
-    return store->status() == QSettings::NoError;
+    PendingStore& p = Pending();
+    // Opening the store to learn its file name reads the file: once per application.
+    auto known = p.fileOf.constFind(AppName);
+    if (known == p.fileOf.cend())
+        known = p.fileOf.insert(AppName, UserSettingsFile(AppName));
+    const QString& file = *known;
+    p.values[file].insert(PendingKey(Section, Key), Setting);
+    p.app.insert(file, AppName);
+    ArmFlush();
+    return true;
 }
+
+bool FlushUserSettings()
+{
+    PendingStore& p = Pending();
+    if (p.timer)
+        p.timer->stop();
+    bool ok = true;
+    // Taken out first: a write is one call with no event in it, but stay safe if not.
+    const QMap<QString, QMap<QString, QString>> values = std::exchange(p.values, {});
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const std::unique_ptr<QSettings> store = OpenUserStore(p.app.value(it.key()));
+        for (auto v = it->cbegin(); v != it->cend(); ++v)
+            store->setValue(v.key(), v.value());
+        // One atomic rewrite of the file for everything that waited.
+        store->sync();
+        if (store->status() != QSettings::NoError) {
+            ok = false;
+            // Kept for the next flush, unless newer values came meanwhile.
+            QMap<QString, QString>& again = p.values[it.key()];
+            for (auto v = it->cbegin(); v != it->cend(); ++v)
+                if (!again.contains(v.key()))
+                    again.insert(v.key(), v.value());
+        }
+    }
+    return ok;
+}
+
+bool UserSettingsPending() { return !Pending().values.isEmpty(); }
 
 QString GetSetting(const QString& AppName, const QString& Section, const QString& Key, const QString& Default)
 {
     if (Key.isEmpty())
         return Default;
     const std::unique_ptr<QSettings> store = OpenUserStore(AppName);
+    const auto waiting = Pending().values.constFind(store->fileName());
+    if (waiting != Pending().values.cend()) {
+        const auto value = waiting->constFind(PendingKey(Section, Key));
+        if (value != waiting->cend())
+            return *value;
+    }
     store->beginGroup(Section);
     const QVariant value = store->value(Key);
     store->endGroup();
@@ -187,8 +280,11 @@ void SaveRegSetting(QString AppName, QString Section, QString Key, QString Setti
         const int answer = ask ? ask(PermissionDeniedText()) : PermissionAbort;
         if (answer == PermissionRetry)
             continue;
-        if (answer == PermissionIgnore)
+        if (answer == PermissionIgnore) {
+            // The user's answer to a box: kept at once, like the write it answers.
             SaveUserSetting(QStringLiteral("IgnorePermissionDeniedError"), QStringLiteral("1"));
+            FlushUserSettings();
+        }
         return;
     }
 }
@@ -245,4 +341,6 @@ QString MachineSettingsFile(const QString& AppName) { return OpenMachineStore(Ap
 void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder)
 {
     TestFolders() = Folders{userFolder, machineFolder};
+    Pending().values.clear();
+    Pending().fileOf.clear();
 }

@@ -3,8 +3,10 @@
 //
 // The per-user store keeps nearly every setting: one INI file per application name
 // in the user's configuration folder, one group per section, every value a text.
-// A read never fails (a missing value gives the caller's default) and every write
-// is on disk before the call returns, so nothing needs saving at exit.
+// A read never fails (a missing value gives the caller's default). A write is
+// readable at once and reaches the file within UserSettingsFlushMs, at
+// FlushUserSettings, or when the application object goes, in one atomic rewrite
+// of the file; a killed program loses at most those last seconds.
 //
 // The machine-wide store keeps the few settings that belong to the installation
 // ("showHelp"): one INI file per application name below the company name, in the
@@ -20,8 +22,11 @@ inline constexpr char SettingsSection[] = "Settings";
 
 // ---- Per-user store ------------------------------------------------------------
 
-// Writes `Setting` as `Key` of the application's section, creating what is missing.
-// Returns false when the store could not be written; the value is then lost.
+// How long a per-user write may wait in memory before the file is rewritten.
+inline constexpr int UserSettingsFlushMs = 2000;
+
+// Keeps `Setting` as `Key` of the application's section, creating what is missing
+// when the file is next written. False only for an empty key.
 bool SaveSetting(const QString& AppName, const QString& Section, const QString& Key, const QString& Setting);
 // The stored text, or `Default` when there is none (or it cannot be read).
 QString GetSetting(const QString& AppName, const QString& Section, const QString& Key,
@@ -30,6 +35,11 @@ QString GetSetting(const QString& AppName, const QString& Section, const QString
 // The same under the product name and the section "Settings": the program's own settings.
 bool SaveUserSetting(const QString& Key, const QString& Setting);
 QString GetUserSetting(const QString& Key, const QString& Default = QString());
+
+// Writes every waiting per-user value now. False when a file could not be written;
+// its values stay waiting for the next write.
+bool FlushUserSettings();
+bool UserSettingsPending();
 
 // ---- Machine-wide store --------------------------------------------------------
 
@@ -96,5 +106,6 @@ QString UserSettingsFile(const QString& AppName);
 QString MachineSettingsFile(const QString& AppName);
 
 // Test code only: points the per-user and the machine-wide store at other folders.
-// An empty folder restores the system's one.
+// An empty folder restores the system's one. Values still waiting for the old
+// per-user folder are dropped.
 void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder);

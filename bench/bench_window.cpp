@@ -1,0 +1,542 @@
+// The scan as users run it: the real main window, shown (and once minimised), scans a
+// generated site from the Start click to "Stopped", in the same run as the headless
+// engine and wget over the same site and server. Each crawler is a process of its own
+// and they take turns run by run; the server (nginx, else a child process) is outside
+// all of them.
+//
+//   bench_window [--shape flat|deep] [--pages N] [--runs R] [--maximised] [--no-wget]
+//                [--only window|minimised|engine|wget]
+//
+// The window is shown at its design size, as the program shows it (--maximised: over
+// the whole screen). Without a display it starts Xvfb (1920x1200, software rendering)
+// and openbox, so the window can be maximised and minimised as on a desktop.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_site.h"
+#include "scan/net_endpoint.h"
+#include "scan/scan_engine.h"
+#include "shell/branding.h"
+#include "shell/form1.h"
+#include "shell/list_items.h"
+#include "shell/services.h"
+#include "shell/settings_store.h"
+#include "shell/statistics.h"
+
+namespace {
+
+long StatusKiB(const char* field, const std::string& pid = "self")
+{
+    std::ifstream in("/proc/" + pid + "/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// The program folder and both settings stores of a crawling child: its own scratch.
+void UseScratch(const QString& folder)
+{
+    QDir().mkpath(folder);
+    SetAppPathForTests(folder);
+    SetSettingsFoldersForTests(folder + QStringLiteral("/user"), folder + QStringLiteral("/machine"));
+}
+
+// CPU seconds of this thread and of the whole process (all its threads).
+struct CpuClock {
+    double thread = 0, process = 0;
+    static CpuClock Now()
+    {
+        CpuClock c;
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        c.thread = double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        c.process = double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+        return c;
+    }
+};
+
+// The result line every crawling child prints; CPU is that of the scan only.
+void PrintResult(bool ok, double seconds, const ScanStatistics& stats, int rows, double maxStallMs, long repaints,
+                 const CpuClock& cpuAtStart)
+{
+    const CpuClock now = CpuClock::Now();
+    std::printf("result ok=%d seconds=%.6f peak_kib=%ld scanned=%d rows=%d stall_us=%ld repaints=%ld "
+                "main_cpu=%.6f process_cpu=%.6f\n",
+                ok ? 1 : 0, seconds, StatusKiB("VmHWM"), stats.lStatPagesScanned, rows, long(maxStallMs * 1000),
+                repaints, now.thread - cpuAtStart.thread, now.process - cpuAtStart.process);
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// Headless engine: the scan with a host that shows nothing.
+
+class QuietHost : public ScanHost {
+public:
+    std::function<void()> onStopped;
+    const ScanEngine* engine = nullptr;
+    QString domain;
+    int chkAuto() const override { return 0; }
+    int chkAuto2() const override { return 0; }
+    int chkRedirect() const override { return 0; }
+    int chkAudioEmail() const override { return 0; }
+    int chkAudioNext() const override { return 0; }
+    int chkAudioFinished() const override { return 0; }
+    qint32 lMaxPages() const override { return 500000; }
+    QString txtTimeoutText() const override { return QStringLiteral("60"); }
+    QString txtDomainText() const override { return domain; }
+    void SetTxtDomainText(const QString& text) override { domain = text; }
+    void SetStatusText(int, const QString&) override {}
+    void SetProgress(int) override {}
+    void SetProgressFull() override {}
+    void SetButtonEnabled(ScanButton, bool) override {}
+    void ShowMessage(const QString&) override {}
+    void FocusField(ScanField) override {}
+    void PlaySoundFile(const QString&) override {}
+    void CreateReport() override {}
+    void ClearSaved() override {}
+    void Checkpoint() override
+    {
+        if (!engine->bScanning && onStopped)
+            onStopped();
+    }
+};
+
+int RunEngine(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own)
+{
+    QCoreApplication app(argc, argv);
+    UseScratch(scratch);
+    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
+    QuietHost quiet;
+    quiet.domain = own;
+    ListItems List1, List2, List3, lstErr;
+    ScanStatistics stats;
+    AddScanListColumns(List1, List3, lstErr);
+    ScanEngine engine(quiet, List1, List2, List3, lstErr, stats);
+    quiet.engine = &engine;
+    List1.setSubItem(List1.add(host), 1, QStringLiteral("1"));
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double seconds = 0;
+    bool stopped = false;
+    quiet.onStopped = [&] {
+        seconds = double(clock.nsecsElapsed()) / 1e9;
+        stopped = true;
+        loop.quit();
+    };
+    const CpuClock cpu = CpuClock::Now();
+    clock.start();
+    engine.Command1_Click();
+    if (!stopped)
+        loop.exec();
+    PrintResult(stopped, seconds, stats, List3.count(), 0, 0, cpu);
+    return stopped ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// The real main window.
+
+// Counts the window's repaints: each update request of the top-level window is one
+// composition of the whole window.
+class RepaintCounter : public QObject {
+public:
+    long count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++count;
+        return false;
+    }
+};
+
+void WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own,
+              const std::string& how)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    UseScratch(scratch);
+    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
+    LoadBranding();
+    Form1 f;
+    f.Form_Load();
+    if (how == "minimised")
+        f.showMinimized();
+    else if (how == "normal")
+        f.show();
+    else
+        f.showMaximized();
+    for (QCheckBox* box : {f.chkAuto, f.chkAuto2, f.chkAudioEmail, f.chkAudioNext, f.chkAudioFinished})
+        box->setChecked(false);
+    f.txtDomain->setText(own);
+    f.Text1->setText(host);
+    f.cmdAdd_Click();
+    // Let the window come up and the browsers' first pages settle, as before a user's click.
+    WaitFor([&] { return how == "minimised" ? f.isMinimized() : f.windowHandle() && f.windowHandle()->isExposed(); },
+            5000);
+    WaitFor([] { return false; }, 1500);
+
+    RepaintCounter repaints;
+    f.installEventFilter(&repaints);
+    // How late a 10 ms timer comes: the longest time the window did not answer.
+    QElapsedTimer sinceTick;
+    double maxStallMs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double late = double(sinceTick.nsecsElapsed()) / 1e6 - 10.0;
+        maxStallMs = std::max(maxStallMs, late);
+        sinceTick.start();
+    });
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double seconds = 0;
+    bool stopped = false;
+    QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
+        if (f.engine.bScanning || stopped)
+            return;
+        seconds = double(clock.nsecsElapsed()) / 1e9;
+        stopped = f.statusPanel[0]->text() == QLatin1String("Stopped");
+        loop.quit();
+    });
+    const CpuClock cpu = CpuClock::Now();
+    sinceTick.start();
+    ticker.start();
+    clock.start();
+    f.Command1->click();
+    if (!stopped)
+        loop.exec();
+    ticker.stop();
+    PrintResult(stopped, seconds, f.stats, f.list3.count(), maxStallMs, repaints.count, cpu);
+    f.bSaved = true;
+    return stopped ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// The driver
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = -1;
+    long requests = -1;
+    double stallMs = 0;
+    long repaints = 0;
+    double mainCpu = -1, processCpu = -1;
+};
+
+// Runs a program to its end; its stdout goes to `output`. Returns the exit status.
+int RunProcess(const std::vector<std::string>& args, const std::string& output, double* wallSeconds)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        FILE* out = std::fopen(output.c_str(), "w");
+        FILE* null = std::fopen("/dev/null", "w");
+        if (out)
+            ::dup2(fileno(out), STDOUT_FILENO);
+        if (null)
+            ::dup2(fileno(null), STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (wallSeconds)
+        *wallSeconds = double(clock.nsecsElapsed()) / 1e9;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double Field(const std::string& report, const char* name)
+{
+    const std::string key = std::string(" ") + name + "=";
+    const size_t at = report.find(key);
+    return at == std::string::npos ? -1 : std::atof(report.c_str() + at + key.size());
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Xvfb and a window manager when there is no display; stopped again at exit.
+struct XDisplay {
+    pid_t xvfb = -1, wm = -1;
+    bool start()
+    {
+        if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+            return true;
+        const std::string xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString();
+        if (xvfbPath.empty()) {
+            std::fprintf(stderr, "no display and no Xvfb (scripts/install-deps installs it)\n");
+            return false;
+        }
+        const std::string name = ":" + std::to_string(90 + ::getpid() % 500);
+        xvfb = Spawn({xvfbPath, name, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"});
+        ::setenv("DISPLAY", name.c_str(), 1);
+        const std::string socket = "/tmp/.X11-unix/X" + name.substr(1);
+        for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
+            ::usleep(50000);
+        const std::string wmPath = QStandardPaths::findExecutable(QStringLiteral("openbox")).toStdString();
+        if (!wmPath.empty()) {
+            wm = Spawn({wmPath});
+            ::usleep(500000);
+        } else {
+            std::printf("no openbox: the window cannot be maximised or minimised\n");
+        }
+        std::printf("display: Xvfb %s 1920x1200x24%s\n", name.c_str(), wmPath.empty() ? "" : ", openbox");
+        return true;
+    }
+    ~XDisplay()
+    {
+        for (pid_t pid : {wm, xvfb})
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+    static pid_t Spawn(const std::vector<std::string>& args)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            FILE* null = std::fopen("/dev/null", "w");
+            if (null) {
+                ::dup2(fileno(null), STDOUT_FILENO);
+                ::dup2(fileno(null), STDERR_FILENO);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+};
+
+const char* const kCrawlers[] = {"window", "minimised", "engine", "wget"};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_window [--shape flat|deep] [--pages N] [--runs R] [--maximised] [--no-wget]\n"
+                         "                    [--only window|minimised|engine|wget]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Children: bench_window --run KIND PORT SCRATCH HOST OWN
+    if (argc == 7 && std::strcmp(argv[1], "--run") == 0) {
+        const std::string kind = argv[2];
+        const quint16 port = quint16(std::atoi(argv[3]));
+        const QString scratch = QString::fromLocal8Bit(argv[4]);
+        const QString host = QString::fromLocal8Bit(argv[5]);
+        const QString own = QString::fromLocal8Bit(argv[6]);
+        int childArgc = 1;
+        if (kind == "engine")
+            return RunEngine(childArgc, argv, port, scratch, host, own);
+        return RunWindow(childArgc, argv, port, scratch, host, own, kind);
+    }
+
+    bench::SiteShape shape = bench::SiteShape::Flat;
+    int pages = 2000, runs = 3;
+    bool wget = true, maximised = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--pages" && hasValue)
+            pages = std::atoi(argv[++i]);
+        else if (a == "--runs" && hasValue)
+            runs = std::atoi(argv[++i]);
+        else if (a == "--shape" && hasValue) {
+            if (!bench::ParseShape(argv[++i], shape))
+                return Usage();
+        } else if (a == "--no-wget")
+            wget = false;
+        else if (a == "--maximised")
+            maximised = true;
+        else if (a == "--only" && hasValue)
+            only = argv[++i];
+        else
+            return Usage();
+    }
+    if (pages < 1 || runs < 1)
+        return Usage();
+
+    XDisplay display;
+    if (!display.start())
+        return 1;
+    // The browsers refuse to run as root with their sandbox on.
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    QTemporaryDir scratch;
+    const std::string dir = scratch.path().toStdString();
+    const bench::SiteInfo site = bench::GenerateSite(shape, pages, dir + "/site");
+    if (!site.ok) {
+        std::fprintf(stderr, "the site could not be written\n");
+        return 1;
+    }
+    bench::SiteServer server;
+    if (!server.start(dir + "/site")) {
+        std::fprintf(stderr, "no server: %s\n", server.error().c_str());
+        return 1;
+    }
+    const std::string wgetPath = wget ? QStandardPaths::findExecutable(QStringLiteral("wget")).toStdString() : "";
+    const std::string timePath = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? "/usr/bin/time" : "";
+    std::printf("site: %s, %d pages, %.1f MiB; server: %s on port %u; %d runs of each crawler\n",
+                bench::ShapeName(shape), site.pages, double(site.bytes) / 1048576.0, server.kind(), server.port(),
+                runs);
+
+    const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
+    std::vector<double> rate[4], peak[4], stall[4], paints[4], mainCpu[4], allCpu[4];
+    for (int run = 0; run < runs; ++run) {
+        for (int k = 0; k < 4; ++k) {
+            const int which = (k + run) % 4; // each run starts with the next crawler
+            const std::string kind = kCrawlers[which];
+            if ((kind == "wget" && wgetPath.empty()) || (!only.empty() && only != kind))
+                continue;
+            const std::string work = dir + "/run-" + kind;
+            QDir(QString::fromStdString(work)).removeRecursively();
+            QDir().mkpath(QString::fromStdString(work));
+            const std::string output = dir + "/" + kind + ".out";
+            server.resetCounts();
+            RunResult r;
+            double wall = 0;
+            if (kind == "wget") {
+                std::vector<std::string> args;
+                if (!timePath.empty())
+                    args = {timePath, "-f", "result peak_kib=%M", "-o", output};
+                // -R: the scan drops these endings; wget would fetch them.
+                for (const std::string& a :
+                     {wgetPath, std::string("-r"), std::string("-l"), std::string("inf"), std::string("-nd"),
+                      std::string("-q"), std::string("--delete-after"), std::string("-P"), work,
+                      std::string("-e"), std::string("robots=off"), std::string("--no-http-keep-alive"),
+                      std::string("-R"), std::string("jpg,gif,css,pdf,js"), std::string("-e"),
+                      std::string("use_proxy=on"), std::string("-e"),
+                      "http_proxy=127.0.0.1:" + std::to_string(server.port()), site.entryUrl()})
+                    args.push_back(a);
+                const int status = RunProcess(args, timePath.empty() ? "/dev/null" : dir + "/wget.stdout", &wall);
+                r.ok = status == 0;
+                r.seconds = wall;
+                r.peakKiB = long(Field(" " + ReadAll(output), "peak_kib"));
+            } else {
+                const std::string child = kind == "window" ? (maximised ? "maximised" : "normal") : kind;
+                const int status = RunProcess(
+                    {self, "--run", child, std::to_string(server.port()), work, site.host, site.ownDomain}, output,
+                    &wall);
+                const std::string report = " " + ReadAll(output);
+                r.ok = status == 0 && Field(report, "ok") == 1;
+                r.seconds = Field(report, "seconds");
+                r.peakKiB = long(Field(report, "peak_kib"));
+                r.stallMs = Field(report, "stall_us") / 1000.0;
+                r.repaints = long(Field(report, "repaints"));
+                r.mainCpu = Field(report, "main_cpu");
+                r.processCpu = Field(report, "process_cpu");
+            }
+            r.requests = server.requests();
+            const double pps = r.seconds > 0 ? site.pages / r.seconds : 0;
+            std::printf("run %d %-9s %s %6ld requests %7.3f s %7.0f pages/s  peak %6.1f MiB", run + 1, kind.c_str(),
+                        r.ok ? "ok  " : "FAIL", r.requests, r.seconds, pps, r.peakKiB / 1024.0);
+            if (r.mainCpu >= 0)
+                std::printf("  CPU/page main %4.0f us, all threads %4.0f us", r.mainCpu * 1e6 / site.pages,
+                            r.processCpu * 1e6 / site.pages);
+            if (kind == "window" || kind == "minimised")
+                std::printf("  max stall %5.1f ms  %.1f repaints/s", r.stallMs,
+                            r.seconds > 0 ? r.repaints / r.seconds : 0.0);
+            std::printf("\n");
+            std::fflush(stdout);
+            if (!r.ok)
+                continue;
+            rate[which].push_back(pps);
+            peak[which].push_back(r.peakKiB / 1024.0);
+            stall[which].push_back(r.stallMs);
+            paints[which].push_back(r.seconds > 0 ? r.repaints / r.seconds : 0);
+            mainCpu[which].push_back(r.mainCpu * 1e6 / site.pages);
+            allCpu[which].push_back(r.processCpu * 1e6 / site.pages);
+        }
+    }
+    std::printf("\nmedians over %d runs:\n", runs);
+    for (int k = 0; k < 4; ++k) {
+        if (rate[k].empty())
+            continue;
+        std::printf("  %-9s %7.0f pages/s  peak %6.1f MiB", kCrawlers[k], Median(rate[k]), Median(peak[k]));
+        if (k < 3)
+            std::printf("  CPU/page main %4.0f us, all %4.0f us", Median(mainCpu[k]), Median(allCpu[k]));
+        if (k < 2)
+            std::printf("  max stall %5.1f ms (worst %5.1f)  %.1f repaints/s", Median(stall[k]),
+                        *std::max_element(stall[k].begin(), stall[k].end()), Median(paints[k]));
+        std::printf("\n");
+    }
+    const double engine = Median(rate[2]);
+    if (engine > 0) {
+        if (!rate[0].empty())
+            std::printf("  window/engine    %.2f\n", Median(rate[0]) / engine);
+        if (!rate[1].empty())
+            std::printf("  minimised/engine %.2f\n", Median(rate[1]) / engine);
+        if (!rate[3].empty())
+            std::printf("  engine/wget      %.2f\n", engine / Median(rate[3]));
+    }
+    server.stop();
+    return 0;
+}
