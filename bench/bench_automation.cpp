@@ -14,7 +14,7 @@
 #include "automation/link_candidates.h"
 #include "automation/site_import.h"
 #include "projects/page_builder.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 namespace {
 

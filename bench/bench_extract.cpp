@@ -11,8 +11,8 @@
 #include "scan/known_pages.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
-#include "shell/list_items.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/text_utils.h"
 
 namespace {
 

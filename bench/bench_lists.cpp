@@ -2,7 +2,7 @@
 // re-sorting them by a column.
 #include <benchmark/benchmark.h>
 
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 static void BM_AppendRows(benchmark::State& state)
 {

@@ -40,9 +40,9 @@
 
 #include "scan/net_endpoint.h"
 #include "scan/scan_engine.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
 
 namespace {
 

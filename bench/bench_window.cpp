@@ -41,12 +41,12 @@
 #include "bench_site.h"
 #include "scan/net_endpoint.h"
 #include "scan/scan_engine.h"
-#include "shell/branding.h"
-#include "shell/form1.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/settings_store.h"
-#include "shell/statistics.h"
+#include "base/branding.h"
+#include "windows/form1.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/settings_store.h"
+#include "base/statistics.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 #include "automation/link_candidates.h"
 #include "scan/web_fetch.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

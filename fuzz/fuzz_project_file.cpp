@@ -4,7 +4,7 @@
 
 #include "fuzz_support.h"
 #include "projects/project_file.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

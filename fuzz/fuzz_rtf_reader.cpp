@@ -3,7 +3,7 @@
 #include <QTextDocument>
 
 #include "fuzz_support.h"
-#include "shell/rtf_reader.h"
+#include "controls/rtf_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -14,7 +14,7 @@
 #include "scan_rig.h"
 #include "scan/net_endpoint.h"
 #include "scan/web_fetch.h"
-#include "shell/services.h"
+#include "base/services.h"
 
 namespace {
 

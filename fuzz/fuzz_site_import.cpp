@@ -3,7 +3,7 @@
 
 #include "fuzz_support.h"
 #include "automation/site_import.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -4,8 +4,8 @@
 // never opens a connection of its own.
 
 #include "scan/scan_engine.h"
-#include "shell/list_items.h"
-#include "shell/statistics.h"
+#include "base/list_items.h"
+#include "base/statistics.h"
 
 class QuietHost : public ScanHost {
 public:

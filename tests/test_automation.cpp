@@ -13,8 +13,8 @@
 #include "automation/site_import.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
+#include "base/list_items.h"
+#include "base/services.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "automation/form4.h"
+#include "windows/form4.h"
 #include "automation/result_posting.h"
 #include "automation/site_import.h"
 #include "projects/project_file.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
-#include "shell/file_dialog.h"
-#include "shell/list_view.h"
-#include "shell/msg_box.h"
-#include "shell/services.h"
-#include "shell/settings_store.h"
+#include "controls/file_dialog.h"
+#include "controls/list_view.h"
+#include "controls/msg_box.h"
+#include "base/services.h"
+#include "base/settings_store.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <QStatusBar>
 
 #include "fixtures/http_server.h"
-#include "shell/branding.h"
-#include "shell/frm_website.h"
-#include "shell/msg_box.h"
-#include "shell/skin.h"
-#include "shell/web_browser.h"
+#include "base/branding.h"
+#include "windows/frm_website.h"
+#include "controls/msg_box.h"
+#include "controls/skin.h"
+#include "controls/web_browser.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The help window (its help file, "Show at Startup" and the machine-wide
 // "showHelp") and the about box (texts, version, the maker-only animation).
 
-#include "shell/branding.h"
-#include "shell/form8.h"
-#include "shell/frm_about.h"
-#include "shell/msg_box.h"
-#include "shell/services.h"
-#include "shell/settings_store.h"
-#include "shell/skin.h"
-#include "shell/web_browser.h"
+#include "base/branding.h"
+#include "windows/form8.h"
+#include "windows/frm_about.h"
+#include "controls/msg_box.h"
+#include "base/services.h"
+#include "base/settings_store.h"
+#include "controls/skin.h"
+#include "controls/web_browser.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // the file it writes, and the decisions of "Save Report As".
 
 #include "projects/html_report.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
 
 #include <QDir>
 #include <QFile>

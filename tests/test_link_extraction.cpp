@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "shell/fold_search.h"
+#include "base/fold_search.h"
 #include "scan/link_extraction.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The five questions link extraction asks about a link or the current page.
 
 #include "scan/link_tests.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 #include <QtTest>
 

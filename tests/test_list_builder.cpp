@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "maildb/list_builder.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
 #include "support/email_db.h"
 #include "support/result_pages.h"
 

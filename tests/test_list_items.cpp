@@ -1,6 +1,6 @@
 // The list object behind every list view and list box.
 
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

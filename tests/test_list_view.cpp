@@ -1,7 +1,7 @@
 // The list view control over a list object: selection both ways, events, look.
 
-#include "shell/list_items.h"
-#include "shell/list_view.h"
+#include "base/list_items.h"
+#include "controls/list_view.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // links page and its file.
 
 #include "projects/page_builder.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 #include <QDir>
 #include <QFile>

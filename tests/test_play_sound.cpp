@@ -2,7 +2,7 @@
 // file that cannot be played. The test machines have no audio device, so these
 // tests also show that playback without one neither blocks nor fails.
 
-#include "shell/play_sound.h"
+#include "controls/play_sound.h"
 
 #include <QApplication>
 #include <QDataStream>

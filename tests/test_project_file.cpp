@@ -2,8 +2,8 @@
 // the older single-byte files, safe replacing of the file, and the names Save offers.
 
 #include "projects/project_file.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
+#include "base/list_items.h"
+#include "base/services.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the hand-made verdicts.
 
 #include "projects/result_actions.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 #include <QtTest>
 

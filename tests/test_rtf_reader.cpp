@@ -1,7 +1,7 @@
 // The RTF reader behind the help window: text, formatting, tables and
 // destinations, and that malformed input neither crashes nor hangs.
 
-#include "shell/rtf_reader.h"
+#include "controls/rtf_reader.h"
 
 #include <QFile>
 #include <QRandomGenerator>

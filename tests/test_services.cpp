@@ -1,6 +1,6 @@
 // File services: existence checks, file names from paths, quiet copies.
 
-#include "shell/services.h"
+#include "base/services.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The per-user and the machine-wide settings stores, the "Permission Denied" question
 // and the all-time statistics kept in the per-user store.
 
-#include "shell/settings_store.h"
-#include "shell/statistics.h"
+#include "base/settings_store.h"
+#include "base/statistics.h"
 #include "support/scan_rig.h"
 #include "scan/net_endpoint.h"
 

@@ -2,8 +2,8 @@
 
 #include <QtTest>
 
-#include "shell/list_items.h"
-#include "shell/site_list.h"
+#include "base/list_items.h"
+#include "base/site_list.h"
 
 class TestSiteList : public QObject {
     Q_OBJECT

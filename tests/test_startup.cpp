@@ -1,9 +1,9 @@
 // The start-up window, the branding values and the skin layer.
 
-#include "shell/branding.h"
-#include "shell/frm_splash.h"
-#include "shell/services.h"
-#include "shell/skin.h"
+#include "base/branding.h"
+#include "windows/frm_splash.h"
+#include "base/services.h"
+#include "controls/skin.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include <QtTest>
 
-#include "shell/statistics.h"
-#include "shell/text_utils.h"
+#include "base/statistics.h"
+#include "base/text_utils.h"
 
 class TestTextUtils : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // The embedded browser control, driven against local files and a loopback server.
 
-#include "shell/web_browser.h"
+#include "controls/web_browser.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Window services (redraw lock, update lock, always on top) and the message box layer.
 
-#include "shell/file_dialog.h"
-#include "shell/msg_box.h"
-#include "shell/window_services.h"
+#include "controls/file_dialog.h"
+#include "controls/msg_box.h"
+#include "controls/window_services.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

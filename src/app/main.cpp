@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "shell/form1.h"
-#include "shell/frm_splash.h"
+#include "windows/form1.h"
+#include "windows/frm_splash.h"
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,8 @@
 
 #include "automation/site_import.h"
 #include "scan/link_resolution.h"
-#include "shell/list_items.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/text_utils.h"
 
 #include <QSet>
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "automation/yield.h"
+#include "base/yield.h"
 
 class ListItems;
 

@@ -1,8 +1,8 @@
 #include "automation/result_posting.h"
 
 #include "automation/script_request.h"
-#include "shell/list_items.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "automation/yield.h"
+#include "base/yield.h"
 
 struct ScriptAnswer {
     bool failed = false; // no complete answer: no connection, a broken transfer, an

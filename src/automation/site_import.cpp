@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "scan/web_fetch.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/text_utils.h"
 
 namespace {
 QString DecodeImportBytes(const QByteArray& bytes);

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "automation/yield.h"
+#include "base/yield.h"
 
 class ListItems;
 

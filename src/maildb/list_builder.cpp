@@ -4,8 +4,8 @@
 #include <QUrl>
 
 #include "maildb/mod_database.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
+#include "base/services.h"
+#include "base/statistics.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "html_report.h"
+#include "projects/html_report.h"
 #include "projects/project_file.h"
 
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
+#include "base/text_utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "page_builder.h"
+#include "projects/page_builder.h"
 
-#include "project_file.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/text_utils.h"
+#include "projects/project_file.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/text_utils.h"
 
 #include <QDir>
 #include <QRegularExpression>

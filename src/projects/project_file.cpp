@@ -1,8 +1,8 @@
-#include "project_file.h"
+#include "projects/project_file.h"
 
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/text_utils.h"
 #include "scan/web_fetch.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "result_actions.h"
+#include "projects/result_actions.h"
 
 #include "scan/scan_engine.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 #include <QRegularExpression>
 #include <QUrl>

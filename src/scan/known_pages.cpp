@@ -1,7 +1,7 @@
 #include "scan/known_pages.h"
 
 #include "scan/link_tests.h"
-#include "shell/list_items.h"
+#include "base/list_items.h"
 
 #include <QVarLengthArray>
 

@@ -1,7 +1,7 @@
 #include "scan/link_resolution.h"
 
-#include "shell/fold_search.h"
-#include "shell/text_utils.h"
+#include "base/fold_search.h"
+#include "base/text_utils.h"
 
 #include <cstring>
 

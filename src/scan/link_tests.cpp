@@ -1,8 +1,8 @@
 #include "scan/link_tests.h"
 
-#include "shell/fold_search.h"
-#include "shell/list_items.h"
-#include "shell/text_utils.h"
+#include "base/fold_search.h"
+#include "base/list_items.h"
+#include "base/text_utils.h"
 
 #include <cstring>
 

@@ -11,16 +11,16 @@
 
 #include <cerrno>
 
-#include "shell/fold_search.h"
+#include "base/fold_search.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "scan/link_tests.h"
 #include "scan/scan_engine.h"
 #include "scan/web_fetch.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
+#include "base/text_utils.h"
 
 namespace {
 

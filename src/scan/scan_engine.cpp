@@ -1,4 +1,4 @@
-#include "scan_engine.h"
+#include "scan/scan_engine.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -6,10 +6,10 @@
 
 #include "scan/net_endpoint.h"
 #include "scan/web_fetch.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
-#include "shell/text_utils.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
+#include "base/text_utils.h"
 
 namespace {
 

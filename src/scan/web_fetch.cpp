@@ -1,7 +1,7 @@
 #include "scan/web_fetch.h"
 
 #include "scan/net_endpoint.h"
-#include "shell/text_utils.h"
+#include "base/text_utils.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

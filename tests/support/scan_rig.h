@@ -8,9 +8,9 @@
 
 #include "fixtures/http_server.h"
 #include "scan/scan_engine.h"
-#include "shell/list_items.h"
-#include "shell/services.h"
-#include "shell/statistics.h"
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/statistics.h"
 
 class FakeHost : public ScanHost {
 public:

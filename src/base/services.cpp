@@ -1,0 +1,178 @@
+#include "base/services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+static QString& AppPathOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString AppPath()
+{
+    if (!AppPathOverride().isEmpty())
+        return AppPathOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetAppPathForTests(const QString& folder) { AppPathOverride() = folder; }
+
+QString FileNameFromPath(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+
+bool FileExists(const QString& path)
+{
+    const QString name = FileNameFromPath(path);
+    if (name.isEmpty())
+        return false;
+    // The exact name is the common case (page saving asks for one name after
+    // another); answer it without listing a folder that may hold thousands.
+    const QFileInfo exact(path);
+    if (exact.isFile() && !exact.isHidden())
+        return true;
+    QString folder = path.left(path.size() - name.size());
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+    const QDir dir(folder);
+    if (!dir.exists())
+        return false;
+    // Filters keep folders, hidden and system entries out, as a plain file listing would.
+    const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWriteFailure* failure)
+{
+    const auto fail = [failure](QFileDevice::FileError step, int number) {
+        if (failure)
+            *failure = {step, qt_error_string(number)};
+        return false;
+    };
+    const QString name = FileNameFromPath(path);
+    if (name.isEmpty())
+        return fail(QFileDevice::OpenError, ENOENT);
+
+    // O_EXCL makes the new name ours alone; O_NOFOLLOW and O_NONBLOCK keep a link
+    // or pipe that appeared under that name from being followed or waited on.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = QFile::encodeName(path.left(path.size() - name.size()) + QLatin1Char('.') + name
+                                      + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                       QLatin1Char('0')));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(QFileDevice::OpenError, errno);
+    }
+    if (fd < 0)
+        return fail(QFileDevice::OpenError, EEXIST);
+    const auto drop = [&](QFileDevice::FileError step, int number) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(step, number);
+    };
+
+    QByteArray chunk;
+    for (;;) {
+        chunk.clear();
+        if (!source(chunk))
+            return drop(QFileDevice::ReadError, EIO);
+        if (chunk.isEmpty())
+            break;
+        for (qsizetype done = 0; done < chunk.size();) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return drop(QFileDevice::WriteError, n < 0 ? errno : ENOSPC);
+            done += n;
+        }
+    }
+    // On the disk before the name points at it: a crash then leaves the old file or
+    // the new one, never an empty one.
+    if (::fsync(fd) != 0)
+        return drop(QFileDevice::WriteError, errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return drop(QFileDevice::WriteError, errno);
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        return drop(QFileDevice::RenameError, errno);
+    return true;
+}
+
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error)
+{
+    bool given = false;
+    FileWriteFailure failure;
+    const bool ok = ReplaceFileFrom(
+        path,
+        [&](QByteArray& chunk) {
+            if (!given)
+                chunk = bytes;
+            given = true;
+            return true;
+        },
+        &failure);
+    if (!ok && error)
+        *error = failure.reason;
+    return ok;
+}
+
+bool AppendToFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return ReplaceFileContents(path, bytes);
+    }
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+FileChunkSource ChunksOf(QFile& in)
+{
+    return [&in](QByteArray& chunk) {
+        chunk = in.read(1 << 16);
+        // An empty read is the end, or an error; never loop on it.
+        return !chunk.isEmpty() || in.error() == QFileDevice::NoError;
+    };
+}
+
+bool CopyFileQuiet(const QString& source, const QString& destination)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return ReplaceFileFrom(destination, ChunksOf(in));
+}

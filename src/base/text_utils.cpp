@@ -1,0 +1,97 @@
+#include "base/text_utils.h"
+
+#include "base/fold_search.h"
+
+#include <cmath>
+
+QString ReplaceNoCase(const QString& text, const QString& what, const QString& with)
+{
+    return FoldSearch::ReplaceNoCase(text, QStringView(what), with);
+}
+
+bool ContainsNoCase(const QString& text, const QString& what)
+{
+    return FoldSearch::ContainsNoCase(text, what);
+}
+
+static std::optional<double> ParseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // Only plain decimal notation: sign, digits, an optional fraction.
+    int i = 0;
+    if (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-'))
+        ++i;
+    bool digits = false;
+    bool dot = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128)
+            digits = true;
+        else if (c == QLatin1Char('.') && !dot)
+            dot = true;
+        else
+            return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::nearbyint(v); // default rounding mode: halves to even
+}
+
+std::optional<int> ToInt16(const QString& text)
+{
+    const auto v = ParseNumber(text);
+    if (!v || *v < -32768.0 || *v > 32767.0)
+        return std::nullopt;
+    return int(*v);
+}
+
+std::optional<qint32> ToInt32(const QString& text)
+{
+    const auto v = ParseNumber(text);
+    if (!v || *v < double(INT32_MIN) || *v > double(INT32_MAX))
+        return std::nullopt;
+    return qint32(*v);
+}
+
+QString ThreeDigits(qint64 n)
+{
+    QString s = QString::number(n);
+    while (s.size() < 3)
+        s.prepend(QLatin1Char('0'));
+    return s;
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}

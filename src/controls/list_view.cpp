@@ -1,0 +1,643 @@
+#include "controls/list_view.h"
+
+#include "base/list_items.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QAbstractTableModel>
+#include <QPersistentModelIndex>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
+
+// Shows the list to Qt's view: turns the list's icon numbers and 0xBBGGRR colours
+// into what Qt's views draw, so the list object itself needs nothing from QtGui.
+// Normally every change of the list reaches the view as it happens. While
+// deferred, the view keeps the rows and columns it was last told of (their texts
+// are read from the list whenever it paints) and learns of changes only at
+// flush(): a scan changes the lists many times a page, and every change would lay
+// the view out again.
+class ListViewProxy : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    QList<QIcon> icons;
+    ListItems* source = nullptr;
+    bool deferred = false;
+    bool dirty = false;
+    int shownRows = 0;
+    int shownColumns = 1;
+    // Persistent indexes of this model and where the list had them before a re-sort.
+    QList<QPair<QPersistentModelIndex, QPersistentModelIndex>> moving;
+
+    void setSource(ListItems* items)
+    {
+        beginResetModel();
+        source = items;
+        deferred = false;
+        dirty = false;
+        endResetModel();
+    }
+
+    // Called once the list is being destroyed: nothing of it may be read any more.
+    void sourceGone()
+    {
+        source = nullptr;
+        beginResetModel();
+        deferred = false;
+        dirty = false;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || !source)
+            return 0;
+        return deferred ? shownRows : source->rowCount();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || !source)
+            return 0;
+        return deferred ? shownColumns : source->columnCount();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        return source ? source->headerData(section, orientation, role) : QVariant();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!source || !index.isValid() || index.row() >= source->rowCount()
+            || index.column() >= source->columnCount())
+            return {};
+        const QModelIndex at = source->index(index.row(), index.column());
+        switch (role) {
+        case Qt::DecorationRole: {
+            if (index.column() != 0)
+                return {};
+            const int n = source->data(at, ListItems::SmallIconRole).toInt();
+            if (n >= 1 && n <= icons.size())
+                return icons[n - 1];
+            return {};
+        }
+        case Qt::ForegroundRole: {
+            bool ok = false;
+            const int c = source->data(at, ListItems::ForeColorRole).toInt(&ok);
+            if (!ok || c < 0)
+                return {};
+            return QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+        default:
+            return source->data(at, role);
+        }
+    }
+
+    void iconsChanged()
+    {
+        const int rows = rowCount();
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole});
+    }
+
+    // The list's changes, passed on as they come unless deferred.
+    void rowsAboutToBeInserted(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginInsertRows({}, first, last);
+    }
+    void rowsInserted()
+    {
+        if (!deferred)
+            endInsertRows();
+    }
+    void rowsAboutToBeRemoved(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginRemoveRows({}, first, last);
+    }
+    void rowsRemoved()
+    {
+        if (!deferred)
+            endRemoveRows();
+    }
+    void columnsAboutToBeInserted(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginInsertColumns({}, first, last);
+    }
+    void columnsInserted()
+    {
+        if (!deferred)
+            endInsertColumns();
+    }
+    void columnsAboutToBeRemoved(int first, int last)
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginRemoveColumns({}, first, last);
+    }
+    void columnsRemoved()
+    {
+        if (!deferred)
+            endRemoveColumns();
+    }
+    void aboutToBeReset()
+    {
+        if (deferred)
+            dirty = true;
+        else
+            beginResetModel();
+    }
+    void reset()
+    {
+        if (!deferred)
+            endResetModel();
+    }
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+    {
+        if (deferred) {
+            dirty = true;
+            return;
+        }
+        emit dataChanged(index(topLeft.row(), topLeft.column()), index(bottomRight.row(), bottomRight.column()),
+                         roles);
+    }
+    void layoutAboutToBeChanged()
+    {
+        if (deferred) {
+            dirty = true;
+            return;
+        }
+        emit QAbstractItemModel::layoutAboutToBeChanged();
+        moving.clear();
+        for (const QModelIndex& mine : persistentIndexList())
+            moving.append({QPersistentModelIndex(mine),
+                           QPersistentModelIndex(source->index(mine.row(), mine.column()))});
+    }
+    void layoutChanged()
+    {
+        if (deferred)
+            return;
+        for (const auto& [mine, theirs] : std::as_const(moving))
+            changePersistentIndex(mine, theirs.isValid() ? index(theirs.row(), theirs.column()) : QModelIndex());
+        moving.clear();
+        emit QAbstractItemModel::layoutChanged();
+    }
+
+    // Tells the view what changed since the last flush, in as few steps as it takes.
+    void flush()
+    {
+        if (!deferred || !dirty || !source)
+            return;
+        dirty = false;
+        const int rows = source->rowCount();
+        const int columns = source->columnCount();
+        if (columns != shownColumns) {
+            beginResetModel();
+            shownRows = rows;
+            shownColumns = columns;
+            endResetModel();
+            return;
+        }
+        if (rows > shownRows) {
+            beginInsertRows({}, shownRows, rows - 1);
+            shownRows = rows;
+            endInsertRows();
+        } else if (rows < shownRows) {
+            beginRemoveRows({}, rows, shownRows - 1);
+            shownRows = rows;
+            endRemoveRows();
+        }
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    }
+
+    void setDeferred(bool on)
+    {
+        if (on == deferred)
+            return;
+        if (on) {
+            shownRows = source ? source->rowCount() : 0;
+            shownColumns = source ? source->columnCount() : 1;
+            dirty = false;
+            deferred = true;
+        } else {
+            flush();
+            deferred = false;
+        }
+    }
+};
+
+ListView::ListView(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false); // the list sorts itself when a handler asks it to
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false); // header numbers must stay the column numbers
+    header()->setStretchLastSection(false);
+
+    m_proxy = new ListViewProxy(this);
+    setModel(m_proxy);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { copySelectionToList(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { copySelectionToList(); });
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit ColumnClick(section + 1); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit ItemClick(index.row() + 1);
+    });
+
+    m_labelEditTimer.setSingleShot(true);
+    connect(&m_labelEditTimer, &QTimer::timeout, this, [this] { startLabelEdit(); });
+}
+
+ListView::~ListView() = default;
+
+void ListView::setItems(ListItems* items)
+{
+    if (items == m_items)
+        return;
+    for (const QMetaObject::Connection& c : std::as_const(m_itemConnections))
+        disconnect(c);
+    m_itemConnections.clear();
+    m_labelEditTimer.stop();
+
+    m_syncing = true;
+    m_items = items;
+    m_proxy->setSource(items);
+    if (items) {
+        // While the list moves its rows, the view's selection model shifts its current
+        // index on its own; that must not be copied back into the list.
+        ListViewProxy* p = m_proxy;
+        using Model = QAbstractItemModel;
+        m_itemConnections
+            << connect(items, &Model::rowsAboutToBeInserted, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->rowsAboutToBeInserted(f, l);
+               })
+            << connect(items, &Model::rowsAboutToBeRemoved, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->rowsAboutToBeRemoved(f, l);
+               })
+            << connect(items, &Model::columnsAboutToBeInserted, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->columnsAboutToBeInserted(f, l);
+               })
+            << connect(items, &Model::columnsAboutToBeRemoved, this, [this, p](const QModelIndex&, int f, int l) {
+                   m_listChanging = true;
+                   p->columnsAboutToBeRemoved(f, l);
+               })
+            << connect(items, &Model::layoutAboutToBeChanged, this, [this, p] {
+                   m_listChanging = true;
+                   p->layoutAboutToBeChanged();
+               })
+            << connect(items, &Model::modelAboutToBeReset, this, [this, p] {
+                   m_listChanging = true;
+                   p->aboutToBeReset();
+               })
+            << connect(items, &Model::rowsInserted, this, [this, p] {
+                   p->rowsInserted();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::rowsRemoved, this, [this, p] {
+                   p->rowsRemoved();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::columnsRemoved, this, [this, p] {
+                   p->columnsRemoved();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::layoutChanged, this, [this, p] {
+                   p->layoutChanged();
+                   m_listChanging = false;
+               })
+            << connect(items, &Model::modelReset, this, [this, p] {
+                   p->reset();
+                   m_listChanging = false;
+               })
+            << connect(items, &QAbstractItemModel::dataChanged, this,
+                       [p](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
+                           p->sourceDataChanged(tl, br, roles);
+                       })
+            << connect(items, &QAbstractItemModel::headerDataChanged, this,
+                       [p](Qt::Orientation o, int first, int last) { emit p->headerDataChanged(o, first, last); })
+            << connect(items, &QAbstractItemModel::columnsInserted, this, [this, p] {
+                   p->columnsInserted();
+                   m_listChanging = false;
+                   applyListBoxColumns();
+                   copySelectionToView(); // selected rows take in the new column
+               })
+            << connect(items, &ListItems::selectionChanged, this, [this] { copySelectionToView(); })
+            << connect(items, &ListItems::columnWidthChanged, this,
+                       [this](int column) { applyColumnWidth(column); })
+            << connect(items, &QObject::destroyed, this, [this] {
+                   // The rows are gone with their list: the view shows nothing rather than freed data.
+                   m_items = nullptr;
+                   m_proxy->sourceGone();
+               });
+        followListMode();
+    }
+    m_listChanging = false;
+    m_syncing = false;
+
+    applyAllColumnWidths();
+    applyListBoxColumns();
+    copySelectionToView();
+}
+
+void ListView::setDeferred(bool on)
+{
+    if (on == m_proxy->deferred)
+        return;
+    if (on) {
+        m_proxy->setDeferred(true);
+        return;
+    }
+    m_listChanging = true;
+    m_proxy->setDeferred(false);
+    m_listChanging = false;
+    applyListBoxColumns();
+    copySelectionToView();
+}
+
+bool ListView::deferred() const { return m_proxy->deferred; }
+
+void ListView::flushDeferred()
+{
+    if (!m_proxy->deferred || !m_proxy->dirty)
+        return;
+    const int columnsBefore = m_proxy->shownColumns;
+    const int rowsBefore = m_proxy->shownRows;
+    m_listChanging = true;
+    m_proxy->flush();
+    m_listChanging = false;
+    // Laid out now rather than at the view's next turn: the window then paints once for
+    // this showing, not once more for the layout.
+    if (m_proxy->shownRows != rowsBefore)
+        doItemsLayout();
+    if (m_proxy->shownColumns != columnsBefore) {
+        applyAllColumnWidths();
+        applyListBoxColumns();
+    }
+    // Rows may have moved under the view's selection: the list's own is the one that counts.
+    copySelectionToView();
+}
+
+void ListView::setSmallIcons(const QList<QIcon>& icons)
+{
+    m_proxy->icons = icons;
+    m_proxy->iconsChanged();
+}
+
+QList<QIcon> ListView::smallIcons() const { return m_proxy->icons; }
+
+void ListView::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (m_items)
+        m_items->setMultiSelect(on);
+    copySelectionToView();
+}
+
+bool ListView::multiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+
+void ListView::setListBoxStyle(bool on)
+{
+    m_listBox = on;
+    setHeaderHidden(on);
+    header()->setStretchLastSection(on);
+    applyListBoxColumns();
+}
+
+void ListView::applyListBoxColumns()
+{
+    const int columns = m_proxy->columnCount();
+    for (int c = 1; c < columns; ++c)
+        setColumnHidden(c, m_listBox);
+}
+
+bool ListView::startLabelEdit()
+{
+    m_labelEditTimer.stop();
+    if (!m_items || m_items->selectedIndex() == 0)
+        return false;
+    int cancel = 0;
+    emit BeforeLabelEdit(cancel);
+    return cancel == 0;
+}
+
+int ListView::twipsToPixels(int twips) const
+{
+    return qRound(twips * static_cast<double>(logicalDpiX()) / 1440.0);
+}
+
+void ListView::applyColumnWidth(int column)
+{
+    if (!m_items || column < 1 || column > m_proxy->columnCount())
+        return;
+    header()->resizeSection(column - 1, twipsToPixels(m_items->columnWidth(column)));
+}
+
+void ListView::applyAllColumnWidths()
+{
+    if (!m_items)
+        return;
+    // A width of 0 means "never set": such columns keep the view's default width.
+    for (int c = 1; c <= m_items->headerCount(); ++c)
+        if (m_items->columnWidth(c) > 0)
+            applyColumnWidth(c);
+}
+
+void ListView::followListMode()
+{
+    // The list's own setting wins, also when someone changed it on the list directly.
+    if (m_items && m_items->multiSelect() != multiSelect())
+        setSelectionMode(m_items->multiSelect() ? QAbstractItemView::ExtendedSelection
+                                                : QAbstractItemView::SingleSelection);
+}
+
+void ListView::copySelectionToView()
+{
+    if (!m_items || m_syncing || m_listChanging)
+        return;
+    followListMode();
+    m_syncing = true;
+    const int rows = m_proxy->rowCount();
+    const int lastColumn = m_proxy->columnCount() - 1;
+    QItemSelection selection;
+    auto addRange = [&](int first, int last) {
+        selection.select(m_proxy->index(first - 1, 0), m_proxy->index(last - 1, lastColumn));
+    };
+    if (!m_items->multiSelect()) {
+        // One selected row at most, and it is the current one.
+        if (const int row = m_items->selectedIndex(); row >= 1 && row <= rows)
+            addRange(row, row);
+    } else {
+        int first = 0;
+        for (int r = 1; r <= rows; ++r) {
+            if (m_items->selected(r)) {
+                if (!first)
+                    first = r;
+            } else if (first) {
+                addRange(first, r - 1);
+                first = 0;
+            }
+        }
+        if (first)
+            addRange(first, rows);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int current = m_items->selectedIndex();
+    if (current >= 1 && current <= rows)
+        selectionModel()->setCurrentIndex(m_proxy->index(current - 1, 0), QItemSelectionModel::NoUpdate);
+    else
+        selectionModel()->clearCurrentIndex();
+    m_syncing = false;
+}
+
+void ListView::copySelectionToList()
+{
+    if (!m_items || m_syncing || m_listChanging)
+        return;
+    m_syncing = true;
+    QSet<int> chosen;
+    int lowest = 0;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int r = range.top() + 1; r <= range.bottom() + 1; ++r) {
+            chosen.insert(r);
+            if (!lowest || r < lowest)
+                lowest = r;
+        }
+    }
+    const QModelIndex focus = selectionModel()->currentIndex();
+    const int focusRow = focus.isValid() ? focus.row() + 1 : 0;
+    // The list's current row is the focused row when it is selected, else the first selected one.
+    const int current = chosen.contains(focusRow) ? focusRow : lowest;
+
+    if (!m_items->multiSelect()) {
+        if (current != m_items->selectedIndex() || (current && !m_items->selected(current)))
+            m_items->setSelectedIndex(current);
+    } else {
+        const int rows = m_items->count();
+        for (int r = 1; r <= rows; ++r) {
+            const bool on = chosen.contains(r);
+            if (m_items->selected(r) != on)
+                m_items->setSelected(r, on);
+        }
+        if (current != m_items->selectedIndex())
+            m_items->setSelectedIndex(current);
+    }
+    m_syncing = false;
+}
+
+int ListView::buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return LeftButton;
+    case Qt::RightButton:
+        return RightButton;
+    case Qt::MiddleButton:
+        return MiddleButton;
+    default:
+        return 0;
+    }
+}
+
+int ListView::shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    int code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= ShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        code |= CtrlMask;
+    if (modifiers & Qt::AltModifier)
+        code |= AltMask;
+    return code;
+}
+
+void ListView::mousePressEvent(QMouseEvent* event)
+{
+    m_labelEditTimer.stop();
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton)
+        m_rowAtPress = m_items ? m_items->selectedIndex() : 0;
+    followListMode();
+
+    QTreeView::mousePressEvent(event);
+
+    // A pop-up opened from MouseDown acts on the current row: the row under a right
+    // click must be current by then.
+    if (event->button() == Qt::RightButton && index.isValid() && m_items) {
+        const int row = index.row() + 1;
+        if (m_items->selectedIndex() != row) {
+            if (selectionModel()->isSelected(index))
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            else
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+            if (m_items && m_items->selectedIndex() != row)
+                m_items->setSelectedIndex(row);
+        }
+    }
+    emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), pos.x(), pos.y());
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    QTreeView::mouseReleaseEvent(event);
+
+    // A second, unhurried click on the row that was already current asks for a label
+    // edit; waiting out the double-click time keeps a double click from doing so.
+    if (m_labelEdit && m_items && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
+        && index.isValid() && index.row() + 1 == m_rowAtPress && m_items->selectedIndex() == m_rowAtPress)
+        m_labelEditTimer.start(QApplication::doubleClickInterval());
+
+    emit MouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), pos.x(), pos.y());
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_labelEditTimer.stop();
+    QTreeView::mouseDoubleClickEvent(event);
+    m_labelEditTimer.stop();
+    m_rowAtPress = 0;
+    if (event->button() == Qt::LeftButton)
+        emit DblClick();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_labelEdit && event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        startLabelEdit();
+        event->accept();
+        return;
+    }
+    followListMode();
+    QTreeView::keyPressEvent(event);
+}
