@@ -38,10 +38,9 @@
 #include <thread>
 #include <vector>
 
-#include "scan/net_endpoint.h"
+#include "app/test_hooks.h"
 #include "scan/scan_engine.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "base/statistics.h"
 
 namespace {

@@ -7,14 +7,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "app/test_hooks.h"
 #include "automation/link_candidates.h"
 #include "automation/result_posting.h"
 #include "automation/script_request.h"
 #include "automation/site_import.h"
 #include "fixtures/http_server.h"
-#include "scan/net_endpoint.h"
 #include "base/list_items.h"
-#include "base/services.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "scan/net_endpoint.h"
+#include "app/test_hooks.h"
 #include "support/scan_rig.h"
 
 namespace {

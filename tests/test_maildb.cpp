@@ -8,9 +8,9 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 
+#include "app/test_hooks.h"
 #include "maildb/email_extractor.h"
 #include "maildb/mod_database.h"
-#include "scan/net_endpoint.h"
 #include "scan/web_fetch.h"
 #include "support/scan_rig.h"
 

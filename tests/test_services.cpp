@@ -1,5 +1,6 @@
 // File services: existence checks, file names from paths, quiet copies.
 
+#include "app/test_hooks.h"
 #include "base/services.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The start-up window, the branding values and the skin layer.
 
+#include "app/test_hooks.h"
 #include "base/branding.h"
 #include "windows/frm_splash.h"
-#include "base/services.h"
 #include "controls/skin.h"
 
 #include <QApplication>

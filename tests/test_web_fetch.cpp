@@ -1,6 +1,7 @@
 // The blocking web fetch against a loopback server, the Windows-1252 text it reads,
 // the form-style URL encoding, the endpoint override and the test server itself.
 
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
 #include "scan/web_fetch.h"

@@ -26,6 +26,7 @@ QString AppPath()
     return QCoreApplication::applicationDirPath();
 }
 
+// A test seam, declared in app/test_hooks.h.
 void SetAppPathForTests(const QString& folder) { AppPathOverride() = folder; }
 
 QString FileNameFromPath(const QString& path)

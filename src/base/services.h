@@ -7,10 +7,9 @@
 
 #include <functional>
 
-// The program folder: where the executable lives, unless a test pointed it elsewhere.
+// The program folder: where the executable lives, unless a test pointed it elsewhere
+// (SetAppPathForTests, app/test_hooks.h).
 QString AppPath();
-// Test code only: point the program folder at another folder (empty restores it).
-void SetAppPathForTests(const QString& folder);
 
 // The file name part of a path: the text after the last "\" or "/".
 QString FileNameFromPath(const QString& path);

@@ -338,6 +338,7 @@ QString UserSettingsFile(const QString& AppName) { return OpenUserStore(AppName)
 
 QString MachineSettingsFile(const QString& AppName) { return OpenMachineStore(AppName)->fileName(); }
 
+// A test seam, declared in app/test_hooks.h.
 void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder)
 {
     TestFolders() = Folders{userFolder, machineFolder};
