@@ -72,7 +72,7 @@ ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield)
         result.error = file.errorString();
         return result;
     }
-    result.opened = true;
+    result.ok = true;
     if (bytes.size() > kMaxImportBytes) {
         // Only whole lines: a line cut in two would be a site nobody wrote.
         result.cut = true;

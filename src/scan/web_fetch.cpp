@@ -255,7 +255,7 @@ UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizet
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     state.result.httpStatus = int(status);
-    state.result.transferOk = code == CURLE_OK;
+    state.result.ok = code == CURLE_OK;
     if (code != CURLE_OK)
         state.result.error = QString::fromLocal8Bit(*errorText ? errorText : curl_easy_strerror(code));
     return state.result;

@@ -34,7 +34,7 @@ QString GetUrlSource(QString& address);
 // one that answered nothing.
 struct UrlFetch {
     QString body;           // what arrived (Windows-1252), also for a failure
-    bool transferOk = false; // the transfer ran to its end
+    bool ok = false;         // the transfer ran to its end
     bool stopped = false;    // `between` asked to give up
     bool truncated = false;  // the body passed `maxBytes` and was cut off
     int httpStatus = 0;      // 0 when no response came
