@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "scan_rig.h"
 #include "app/test_hooks.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 
 namespace {
 

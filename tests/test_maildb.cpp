@@ -11,7 +11,7 @@
 #include "app/test_hooks.h"
 #include "maildb/email_extractor.h"
 #include "maildb/mod_database.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "support/scan_rig.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/text_utils.h"

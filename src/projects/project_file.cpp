@@ -3,7 +3,7 @@
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/text_utils.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 
 #include <QDir>
 #include <QFile>

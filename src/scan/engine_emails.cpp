@@ -8,7 +8,7 @@
 #include "maildb/email_extractor.h"
 #include "maildb/mod_database.h"
 #include "scan/scan_engine.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"

@@ -17,6 +17,7 @@
 #include "scan/link_tests.h"
 #include "scan/scan_engine.h"
 #include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "scan/net_endpoint.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"
