@@ -318,7 +318,7 @@ QByteArray WriteProject(const ProjectData& data)
 
 ProjectReadResult ReadProject(const QByteArray& bytes)
 {
-    const QStringList lines = SplitLines(DecodeFileText(bytes));
+    const QStringList lines = SplitLinesAtAnyBreak(DecodeFileText(bytes));
     if (lines.isEmpty())
         return Failure(0, QStringLiteral("The project file is empty."));
 

@@ -60,7 +60,7 @@ void ScanEngine::GetEmails(int index)
     {
         QFile file(AppPath() + QStringLiteral("/html2%1.txt").arg(index));
         if (file.open(QIODevice::ReadOnly))
-            lines = SplitLines(DecodeAnsi(file.readAll()));
+            lines = SplitLinesAtAnyBreak(DecodeAnsi(file.readAll()));
     }
 
     // Handles the first address of the line and cuts the line after it; false when the
