@@ -230,7 +230,7 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
         lPagesFound = SaturatingAdd(lPagesFound, 1);
         stats.CountStat(ScanStatistics::PageFound);
         List2.add(link);
-        if (lPagesFound >= 0 && lPagesFound < kHistorySize) {
+        if (lPagesFound >= 0 && lPagesFound < kPageHistorySize) {
             strPages[lPagesFound] = link;
             known.SetHistory(lPagesFound, link);
         }

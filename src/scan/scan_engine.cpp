@@ -65,7 +65,7 @@ QByteArray RequestTarget(const QString& text)
 
 ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, ListItems& list3,
                        ListItems& errors, ScanStatistics& statistics, QObject* parent)
-    : QObject(parent), strPages(kHistorySize), List1(list1), List2(list2), List3(list3),
+    : QObject(parent), strPages(kPageHistorySize), List1(list1), List2(list2), List3(list3),
       lstErr(errors), stats(statistics), host(host_), known(list1, list2)
 {
     timTimeout.setInterval(1000);

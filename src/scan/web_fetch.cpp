@@ -1,6 +1,7 @@
 #include "scan/web_fetch.h"
 
 #include "scan/net_endpoint.h"
+#include "scan/scan_limits.h"
 #include "base/code_page.h"
 #include "base/text_utils.h"
 
@@ -18,14 +19,12 @@ namespace {
 // most this many bytes and lets events run between them.
 constexpr size_t kChunkBytes = 256;
 
-// A body beyond this is cut off; what arrived is kept.
-constexpr qsizetype kMaxBodyBytes = qsizetype(32) << 20;
 // Other events get their turn at least this often while a body arrives.
 constexpr qint64 kYieldSliceMs = 20;
 
 struct FetchState {
     const std::function<bool()>* between = nullptr;
-    qsizetype maxBytes = kMaxBodyBytes;
+    qsizetype maxBytes = kMaxPageBytes;
     UrlFetch result;
     qint64 chunks = 0;
     QElapsedTimer sinceYield;
@@ -115,7 +114,7 @@ QString GetUrlSource(QString& address)
             QCoreApplication::processEvents();
         return true;
     };
-    return FetchUrl(address, yield, kMaxBodyBytes).body;
+    return FetchUrl(address, yield, kMaxPageBytes).body;
 }
 
 UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizetype maxBytes)
