@@ -159,6 +159,41 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
     return ::close(fd) == 0 && ok;
 }
 
+void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const size_t size = size_t(bytes.size());
+
+    // O_NONBLOCK: a pipe in the file's place must not hold the caller up.
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        ::unlink(name.constData());
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0)
+            return;
+        st.st_size = 0;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    // A plain truncation to nothing first is no way out: ext4 writes such a file out
+    // at close.
+    if (st.st_size > off_t(done))
+        (void)::ftruncate(fd, off_t(done));
+    ::close(fd);
+}
+
 FileChunkSource ChunksOf(QFile& in)
 {
     return [&in](QByteArray& chunk) {

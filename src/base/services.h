@@ -49,3 +49,12 @@ bool AppendToFile(const QString& path, const QByteArray& bytes);
 
 // Reads `in` piece by piece for ReplaceFileFrom.
 FileChunkSource ChunksOf(QFile& in);
+
+// The one writer that does not replace: a scratch file the program rewrites many times
+// a second (the scan's page files) is written over in place, as creating and deleting
+// files costs the file system far more than writing into one. It is not atomic: a
+// failure may leave it half written, and nobody is told. Only a regular file with one
+// name is written over; anything else under that name (a link, a file under more
+// names, a pipe) is deleted first and a new file made, so nothing outside its folder
+// changes.
+void OverwriteScratchFile(const QString& path, QByteArrayView bytes);

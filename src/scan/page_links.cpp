@@ -3,13 +3,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "base/fold_search.h"
 #include "scan/link_extraction.h"
@@ -30,51 +23,17 @@ constexpr qint64 kLineSliceMs = 10;
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
-// Writes a scratch page file: the text in the single-byte code page, then CR LF.
-// The scan goes on whether or not it could.
-//
-// The file is written over in place rather than deleted and created again: the
-// scan writes four times a page, and creating and deleting files costs the file
-// system far more than writing into one. A plain truncation is no way out either:
-// truncating a file to nothing makes ext4 write it out at close. Only a regular
-// file with one name is written over; anything else (a link, a file under more
-// names) is deleted first, as before, so nothing outside the folder changes.
+// Writes a scratch page file: the text in the single-byte code page, then CR LF,
+// over the old one in place (the scan writes four a page). The scan goes on whether
+// or not it could.
 void WriteScratch(const QString& name, QStringView text)
 {
-    const QByteArray path = QFile::encodeName(AppPath() + QLatin1Char('/') + name);
     thread_local QByteArray bytes;
     bytes.resize(text.size() + 2);
     EncodeAnsiTo(text, bytes.data());
     bytes[text.size()] = '\r';
     bytes[text.size() + 1] = '\n';
-    const size_t size = size_t(bytes.size());
-
-    // O_NONBLOCK: a pipe in the file's place must not hold the scan up.
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
-        ::unlink(path.constData());
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0)
-            return;
-        st.st_size = 0;
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    if (st.st_size > off_t(done))
-        (void)::ftruncate(fd, off_t(done));
-    ::close(fd);
+    OverwriteScratchFile(AppPath() + QLatin1Char('/') + name, bytes);
 }
 
 bool IsRedirectMarker(QStringView line)
