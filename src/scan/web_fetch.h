@@ -2,8 +2,6 @@
 // The blocking web fetch (libcurl easy interface) and the form-style URL encoding.
 // Web text is read in the single-byte code page of base/code_page.h.
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
