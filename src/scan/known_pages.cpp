@@ -161,16 +161,40 @@ void KnownPages::QueueInserted(int first, int last)
         return;
     }
     for (int row = first; row <= last; ++row) {
-        const quint32 id = m_nextId++;
-        m_queueIds.insert(row, id);
-        m_queueIndex.insert(id, m_queue.text(row + 1));
+        if (m_lastHistoryIndex >= 0 && first == last && m_queue.text(row + 1) == m_lastHistoryText) {
+            // The history entry just written holds the same text: it gives every answer
+            // this row would, as long as the entry is live.
+            m_queueIds.insert(row, 0);
+            m_maxShadow = std::max(m_maxShadow, m_lastHistoryIndex);
+            m_lastHistoryIndex = -1;
+            m_lastHistoryText.clear();
+            continue;
+        }
+        m_queueIds.insert(row, 0);
+        IndexQueueRow(row);
     }
+}
+
+void KnownPages::IndexQueueRow(int row)
+{
+    const quint32 id = m_nextId++;
+    m_queueIds[row] = id;
+    m_queueIndex.insert(id, m_queue.text(row + 1));
+}
+
+void KnownPages::UnshadowAll()
+{
+    for (int row = 0; row < m_queueIds.size(); ++row)
+        if (m_queueIds[row] == 0)
+            IndexQueueRow(row);
+    m_maxShadow = -1;
 }
 
 void KnownPages::QueueRemoved(int first, int last)
 {
     for (int row = last; row >= first && row < m_queueIds.size(); --row) {
-        m_queueIndex.erase(m_queueIds[row]);
+        if (m_queueIds[row] != 0)
+            m_queueIndex.erase(m_queueIds[row]);
         m_queueIds.remove(row);
     }
 }
@@ -180,18 +204,28 @@ void KnownPages::QueueReset()
     m_queueIndex.clear();
     m_queueIds.clear();
     m_nextId = 1;
+    m_maxShadow = -1;
+    m_lastHistoryIndex = -1;
     QueueInserted(0, m_queue.count() - 1);
 }
 
 void KnownPages::QueueChanged(int first, int last)
 {
-    for (int row = first; row <= last && row < m_queueIds.size(); ++row)
-        m_queueIndex.insert(m_queueIds[row], m_queue.text(row + 1));
+    for (int row = first; row <= last && row < m_queueIds.size(); ++row) {
+        if (m_queueIds[row] == 0)
+            IndexQueueRow(row);
+        else
+            m_queueIndex.insert(m_queueIds[row], m_queue.text(row + 1));
+    }
 }
 
 void KnownPages::SetHistory(qint32 index, const QString& page)
 {
+    if (index <= m_maxShadow)
+        UnshadowAll();
     m_history.insert(quint32(index), page);
+    m_lastHistoryIndex = index;
+    m_lastHistoryText = page;
 }
 
 bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
@@ -210,6 +244,8 @@ bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
         return true;
     if (lPagesFound >= kPageHistorySize)
         return true;
+    if (lPagesFound < m_maxShadow)
+        UnshadowAll();
     // The history holds every page queued for the site, so a link seen before is
     // found there first; the answer does not depend on the order of the looks.
     if (m_history.anyContains(link, [lPagesFound](quint32 id) { return id <= quint32(qMax(0, lPagesFound)); }))

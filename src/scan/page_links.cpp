@@ -227,11 +227,12 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
     if (!known.IsKnownUrl(link, lPagesFound) && IsInternalLink(link, List1, strCurDir)) {
         lPagesFound = SaturatingAdd(lPagesFound, 1);
         stats.CountStat(ScanStatistics::PageFound);
-        List2.add(link);
+        // The history first: the known-page index then need not index the queue row.
         if (lPagesFound >= 0 && lPagesFound < kHistorySize) {
             strPages[lPagesFound] = link;
             known.SetHistory(lPagesFound, link);
         }
+        List2.add(link);
     }
 
     // The page's address takes the result rows' form at every link; the rows are
