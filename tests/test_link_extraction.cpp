@@ -250,9 +250,11 @@ private slots:
             return link;
         };
         const QStringList pieces{"href=", "HREF=", "hRef", "=", "\"", "'", ">", " ", "page.html", "x.JPG", ".jpg",
-                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab"};
+                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab",
+                                 "href=\"", "href='", "\"'", "'\"", "java\u017Fcript", "MAILTO", "FILE://",
+                                 "Unsaved:", "unsaved", "mail", "j", "x"};
         QRandomGenerator rng(31);
-        for (int round = 0; round < 20000; ++round) {
+        for (int round = 0; round < 40000; ++round) {
             QString line;
             const int n = int(rng.bounded(12));
             for (int i = 0; i < n; ++i)

@@ -52,6 +52,50 @@ void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buf
 
 } // namespace
 
+namespace {
+
+// Does `text` hold the lower-case ASCII `word` at `at`, ignoring case as Qt does?
+bool WordAt(QStringView text, qsizetype at, const char* word)
+{
+    for (qsizetype k = 0; word[k]; ++k)
+        if (at + k >= text.size() || FoldSearch::FoldAscii(text[at + k].unicode()) != char16_t(word[k]))
+            return false;
+    return true;
+}
+
+// The drops by content: "javascript", "mailto", "file://", "unsaved:" or "#" anywhere,
+// ignoring case. One pass over the link instead of a search for each.
+bool HasDroppedWord(QStringView link)
+{
+    for (qsizetype i = 0; i < link.size(); ++i) {
+        switch (FoldSearch::FoldAscii(link[i].unicode())) {
+        case u'#':
+            return true;
+        case u'j':
+            if (WordAt(link, i, "javascript"))
+                return true;
+            break;
+        case u'm':
+            if (WordAt(link, i, "mailto"))
+                return true;
+            break;
+        case u'f':
+            if (WordAt(link, i, "file://"))
+                return true;
+            break;
+        case u'u':
+            if (WordAt(link, i, "unsaved:"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString ExtractHrefLink(QStringView line)
 {
     const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
@@ -64,25 +108,53 @@ QString ExtractHrefLink(QStringView line)
     // to its end for nothing.
     const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
     const QStringView from = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
-    Buffer first, second;
-    ReplaceInto(from, QLatin1StringView("href=\""), u"href=", first);
-    ReplaceInto(View(first), QLatin1StringView("href='"), u"href=", second);
-    const QStringView working = View(second);
 
-    // The value ends at the first quote or ">" among all but the last character;
-    // without one, the last two characters go (the ending repairs of resolution
-    // complete ".ht", ".as" and ".ph").
-    qsizetype end = -1;
-    for (qsizetype k = 0; k + 1 < working.size(); ++k) {
-        const QChar c = working[k];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-            end = k;
-            break;
+    // The common line (every line of a saved page) has this one "href=" only. Then the
+    // two quote removals take at most a double quote and then a single quote right
+    // behind it, and create no other "href=", so the value is read in place.
+    QStringView link;
+    bool read = false;
+    Buffer first, second;
+    if (FindHref(from, 1) < 0) {
+        qsizetype k = 5;
+        if (k < from.size() && from[k] == QLatin1Char('"'))
+            ++k;
+        if (k < from.size() && from[k] == QLatin1Char('\''))
+            ++k;
+        const QStringView rest = from.mid(k);
+        qsizetype end = -1;
+        for (qsizetype j = 0; j + 1 < rest.size(); ++j) {
+            const QChar c = rest[j];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
+                end = j;
+                break;
+            }
         }
+        // Without an end the cut may reach into "href=" itself: the general way below.
+        read = end >= 0 || rest.size() >= 2;
+        if (read)
+            link = end >= 0 ? rest.left(end) : rest.left(rest.size() - 2);
     }
-    ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
-                QLatin1StringView("href="), {}, first);
-    QStringView link = View(first);
+    if (!read) {
+        ReplaceInto(from, QLatin1StringView("href=\""), u"href=", first);
+        ReplaceInto(View(first), QLatin1StringView("href='"), u"href=", second);
+        const QStringView working = View(second);
+
+        // The value ends at the first quote or ">" among all but the last character;
+        // without one, the last two characters go (the ending repairs of resolution
+        // complete ".ht", ".as" and ".ph").
+        qsizetype end = -1;
+        for (qsizetype k = 0; k + 1 < working.size(); ++k) {
+            const QChar c = working[k];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
+                end = k;
+                break;
+            }
+        }
+        ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
+                    QLatin1StringView("href="), {}, first);
+        link = View(first);
+    }
     while (!link.isEmpty() && link.front() == QLatin1Char(' '))
         link = link.mid(1);
     while (!link.isEmpty() && link.back() == QLatin1Char(' '))
@@ -91,11 +163,8 @@ QString ExtractHrefLink(QStringView line)
     if (blank >= 0)
         link.truncate(blank);
 
-    if (link.size() < 6)
+    if (link.size() < 6 || HasDroppedWord(link))
         return {};
-    for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
-        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(word)))
-            return {};
     // Each ending holds one ".", at its start: a link can end in one only from its
     // last ".", so that tail is compared once with each.
     const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
