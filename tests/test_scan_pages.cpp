@@ -523,7 +523,8 @@ private slots:
         KnownPages known(sites, queue);
         QVector<QString> history(kPageHistorySize);
         QRandomGenerator rng(1234);
-        const QStringList parts{"a", "b", "dir", "x.html", "www.", "A", "p", "/", ".", "Dir"};
+        const QStringList parts{"a", "b", "dir", "x.html", "www.", "A", "p", "/", ".", "Dir", "\u00C4", "\u00E4",
+                                "\u017F", "s", "\u212A", "k"};
         auto randomText = [&] {
             QString t = QStringLiteral("h.example/");
             const int n = int(rng.bounded(1, 5));

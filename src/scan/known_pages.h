@@ -27,7 +27,7 @@ private:
     void compact();
 
     QHash<quint32, QString> m_texts; // case-folded
-    QHash<QString, quint32> m_exact; // a text to one of the ids that hold it
+    QHash<quint64, quint32> m_exact; // a text's hash to one of the ids that hold it
     QHash<quint64, QVector<quint32>> m_postings;
     qint64 m_livePostings = 0;
     qint64 m_deadPostings = 0;
