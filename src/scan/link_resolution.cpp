@@ -30,8 +30,19 @@ bool EndsNoCase(const QString& text, const char* end)
 
 bool HasHostMark(const QString& link)
 {
-    for (const char* mark : kHostMarks) {
-        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(mark)))
+    // One pass: every mark starts with "w" or ".", and the rest is compared there.
+    const QStringView text(link);
+    const auto at = [&text](qsizetype i, const char* mark) {
+        for (qsizetype k = 0; mark[k]; ++k)
+            if (i + k >= text.size() || FoldSearch::FoldAscii(text[i + k].unicode()) != char16_t(mark[k]))
+                return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = FoldSearch::FoldAscii(text[i].unicode());
+        if (c == u'w' && (at(i, "ww2.") || at(i, "www.")))
+            return true;
+        if (c == u'.' && (at(i, ".com") || at(i, ".net") || at(i, ".edu") || at(i, ".gov")))
             return true;
     }
     return false;
@@ -39,6 +50,9 @@ bool HasHostMark(const QString& link)
 
 bool StripLinkSchemes(QString& link)
 {
+    // Both schemes hold a ":", which has no other case: most links have none.
+    if (!link.contains(QLatin1Char(':')))
+        return false;
     bool absolute = false;
     if (FoldSearch::ContainsNoCase(link, kHttp)) {
         link = FoldSearch::ReplaceNoCase(link, QStringView(kHttp), {});

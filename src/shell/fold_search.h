@@ -82,6 +82,17 @@ inline qsizetype FindFolded(const char16_t* t, qsizetype from, qsizetype end, ch
     const __m128i wantC = _mm_set1_epi16(short(c));
     const __m128i wantUpper = _mm_set1_epi16(short(upper));
     const __m128i wantOther = _mm_set1_epi16(short(other));
+    const auto hits = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, wantC), _mm_cmpeq_epi16(v, wantUpper)),
+                            _mm_cmpeq_epi16(v, wantOther));
+    };
+    // Thirty-two characters a turn while nothing is found: one branch instead of four.
+    for (; i + 32 <= end; i += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)), _mm_or_si128(hits(i + 16), hits(i + 24)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
     for (; i + 8 <= end; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, wantC), _mm_cmpeq_epi16(v, wantUpper)),
