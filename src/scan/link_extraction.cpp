@@ -54,15 +54,6 @@ void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buf
 
 namespace {
 
-// Does `text` hold the lower-case ASCII `word` at `at`, ignoring case as Qt does?
-bool WordAt(QStringView text, qsizetype at, const char* word)
-{
-    for (qsizetype k = 0; word[k]; ++k)
-        if (at + k >= text.size() || FoldSearch::FoldAscii(text[at + k].unicode()) != char16_t(word[k]))
-            return false;
-    return true;
-}
-
 // The drops by content: "javascript", "mailto", "file://", "unsaved:" or "#" anywhere,
 // ignoring case. One pass over the link instead of a search for each.
 bool HasDroppedWord(QStringView link)
@@ -72,19 +63,19 @@ bool HasDroppedWord(QStringView link)
         case u'#':
             return true;
         case u'j':
-            if (WordAt(link, i, "javascript"))
+            if (FoldSearch::HasWordAt(link, i, "javascript"))
                 return true;
             break;
         case u'm':
-            if (WordAt(link, i, "mailto"))
+            if (FoldSearch::HasWordAt(link, i, "mailto"))
                 return true;
             break;
         case u'f':
-            if (WordAt(link, i, "file://"))
+            if (FoldSearch::HasWordAt(link, i, "file://"))
                 return true;
             break;
         case u'u':
-            if (WordAt(link, i, "unsaved:"))
+            if (FoldSearch::HasWordAt(link, i, "unsaved:"))
                 return true;
             break;
         default:

@@ -32,12 +32,7 @@ bool HasHostMark(const QString& link)
 {
     // One pass: every mark starts with "w" or ".", and the rest is compared there.
     const QStringView text(link);
-    const auto at = [&text](qsizetype i, const char* mark) {
-        for (qsizetype k = 0; mark[k]; ++k)
-            if (i + k >= text.size() || FoldSearch::FoldAscii(text[i + k].unicode()) != char16_t(mark[k]))
-                return false;
-        return true;
-    };
+    const auto at = [&text](qsizetype i, const char* mark) { return FoldSearch::HasWordAt(text, i, mark); };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = FoldSearch::FoldAscii(text[i].unicode());
         if (c == u'w' && (at(i, "ww2.") || at(i, "www.")))

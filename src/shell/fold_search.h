@@ -34,6 +34,15 @@ constexpr char16_t FoldAscii(char16_t c)
     return c;
 }
 
+// Does `text` hold the lower-case ASCII `word` at `at`, ignoring case as Qt does?
+inline bool HasWordAt(QStringView text, qsizetype at, const char* word)
+{
+    for (qsizetype k = 0; word[k]; ++k)
+        if (at + k >= text.size() || FoldAscii(text[at + k].unicode()) != char16_t(word[k]))
+            return false;
+    return true;
+}
+
 inline bool IsAscii(QStringView text)
 {
     for (const QChar c : text)
