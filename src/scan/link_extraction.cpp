@@ -186,24 +186,30 @@ QString NormaliseHrefs(QString page)
                 left -= pass;
         return blanks - left;
     };
+    // Where each "href=" stands and how many blanks behind it go, found once.
+    struct Href {
+        qsizetype at;
+        qsizetype blanks;
+    };
+    QVarLengthArray<Href, 256> hrefs;
     qsizetype size = text.size();
-    bool any = false;
-    for (qsizetype at = 0; (at = FindHref(text, at)) >= 0; any = true) {
+    for (qsizetype at = 0; (at = FindHref(text, at)) >= 0;) {
+        const qsizetype blanks = blanksRemoved(at + 5);
+        hrefs.append({at, blanks});
+        size += 2 - blanks;
         at += 5;
-        size += 2 - blanksRemoved(at);
     }
-    if (!any)
+    if (hrefs.isEmpty())
         return page;
 
     QString out(size, Qt::Uninitialized);
     QChar* to = out.data();
     qsizetype from = 0;
-    for (qsizetype at; (at = FindHref(text, from)) >= 0;) {
-        to = std::copy(text.data() + from, text.data() + at, to);
+    for (const Href& h : hrefs) {
+        to = std::copy(text.data() + from, text.data() + h.at, to);
         for (const char c : {'\r', '\n', 'h', 'r', 'e', 'f', '='})
             *to++ = QLatin1Char(c);
-        from = at + 5;
-        from += blanksRemoved(from);
+        from = h.at + 5 + h.blanks;
     }
     std::copy(text.data() + from, text.data() + text.size(), to);
     return out;
