@@ -3,6 +3,7 @@
 #include "scan/link_tests.h"
 #include "shell/list_items.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -29,6 +30,7 @@ private slots:
     void linkingUrl();
     void directAndDomainLink_data();
     void directAndDomainLink();
+    void domainLinkOfACopy();
 };
 
 void TestLinkTests::siteCompareForm_data()
@@ -245,6 +247,24 @@ void TestLinkTests::directAndDomainLink()
     QCOMPARE(link, original);
     QCOMPARE(IsDomainLink(link, domain), domainLink);
     QCOMPARE(link, linkHost); // reduced to its host in the caller's variable
+}
+
+// The test on a copy answers as the test that reduces the link, on random links.
+void TestLinkTests::domainLinkOfACopy()
+{
+    const QStringList pieces{"http://", "HTTPS://", "https:", ":", "/", "//", "my.example", "My.example", "www.",
+                             "x", "links.html", ""};
+    const QStringList domains{"my.example", "http://my.example/links.html", "MY.example", "", "my.example/"};
+    QRandomGenerator rng(88);
+    for (int round = 0; round < 20000; ++round) {
+        QString link;
+        const int n = int(rng.bounded(6));
+        for (int i = 0; i < n; ++i)
+            link += pieces[int(rng.bounded(pieces.size()))];
+        const QString domain = domains[int(rng.bounded(domains.size()))];
+        QString reduced = link;
+        QCOMPARE(IsDomainLinkOf(link, domain), IsDomainLink(reduced, domain));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLinkTests)

@@ -244,8 +244,7 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
     if (IsDirectLink(link, domain)) {
         status = QStringLiteral("Direct Link");
     } else {
-        QString hostOfLink = link;
-        if (!IsDomainLink(hostOfLink, domain))
+        if (!IsDomainLinkOf(link, domain))
             return true;
         status = QStringLiteral("Domain Link");
     }
