@@ -295,6 +295,14 @@ private slots:
             QCOMPARE(WithoutLineBreaks(text), expected);
         }
         QCOMPARE(WithoutLineBreaks(u"\r\n\r\n"), QString());
+        // Written into a string that shares its text: the other keeps it.
+        QString other = QStringLiteral("keep\r\nthis, a longer text");
+        QString out = other;
+        WithoutLineBreaksInto(u"a\r\nb", out);
+        QCOMPARE(out, QStringLiteral("ab"));
+        QCOMPARE(other, QStringLiteral("keep\r\nthis, a longer text"));
+        WithoutLineBreaksInto(u"longer\rtext than before\n", out);
+        QCOMPARE(out, QStringLiteral("longertext than before"));
     }
 
     // Page saving's normalisation is the plain rule: eight case-insensitive passes

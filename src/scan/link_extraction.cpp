@@ -263,7 +263,14 @@ QList<QStringView> PageLineViews(QStringView page)
 
 QString WithoutLineBreaks(QStringView text)
 {
-    QString out(text.size(), Qt::Uninitialized);
+    QString out;
+    WithoutLineBreaksInto(text, out);
+    return out;
+}
+
+void WithoutLineBreaksInto(QStringView text, QString& out)
+{
+    out.resize(text.size());
     const char16_t* in = text.utf16();
     char16_t* to = reinterpret_cast<char16_t*>(out.data());
     const qsizetype n = text.size();
@@ -289,5 +296,4 @@ QString WithoutLineBreaks(QStringView text)
         if (in[i] != u'\r' && in[i] != u'\n')
             to[kept++] = in[i];
     out.truncate(kept);
-    return out;
 }

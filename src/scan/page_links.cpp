@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "shell/fold_search.h"
@@ -139,8 +140,14 @@ void ScanEngine::SavePage(QString& page, int index)
 
     // Links are read from the page in memory; the files are scratch copies only.
     // Removing every CR LF, then every CR, then every LF removes every CR and LF.
+    // The flat text goes into a buffer kept from page to page: by the next page the
+    // caller has let go of it, so it is filled without a new allocation.
     const QString lines = page;
-    page = WithoutLineBreaks(lines);
+    thread_local QString flat;
+    if (flat.capacity() > 4 * std::max<qsizetype>(lines.size(), 1 << 16))
+        flat = QString(); // not held for ever after one huge page
+    WithoutLineBreaksInto(lines, flat);
+    page = flat;
     WriteScratch(flatFile, page);
 
     GetLinks(lines, index);
