@@ -31,6 +31,7 @@ private slots:
     void directAndDomainLink_data();
     void directAndDomainLink();
     void domainLinkOfACopy();
+    void siteCompareFormFollowsThePlainRule();
 };
 
 void TestLinkTests::siteCompareForm_data()
@@ -247,6 +248,20 @@ void TestLinkTests::directAndDomainLink()
     QCOMPARE(link, original);
     QCOMPARE(IsDomainLink(link, domain), domainLink);
     QCOMPARE(link, linkHost); // reduced to its host in the caller's variable
+}
+
+// "www." removed with case, then lower case, on random texts.
+void TestLinkTests::siteCompareFormFollowsThePlainRule()
+{
+    const QStringList pieces{"www.", "WWW.", "ww", "w", ".", "x", "A", "\u00C4", "\u00E4", "/", "wwww."};
+    QRandomGenerator rng(5);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int n = int(rng.bounded(6));
+        for (int i = 0; i < n; ++i)
+            text += pieces[int(rng.bounded(pieces.size()))];
+        QCOMPARE(SiteCompareForm(text), QString(text).remove(QLatin1String("www.")).toLower());
+    }
 }
 
 // The test on a copy answers as the test that reduces the link, on random links.

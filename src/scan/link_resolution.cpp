@@ -26,6 +26,16 @@ bool EndsNoCase(const QString& text, const char* end)
     return true;
 }
 
+// link.contains("//"), without Qt's general search for a two-character text.
+bool HasDoubleSlash(QStringView link)
+{
+    for (qsizetype at = link.indexOf(QLatin1Char('/')); at >= 0 && at + 1 < link.size();
+         at = link.indexOf(QLatin1Char('/'), at + 1))
+        if (link[at + 1] == QLatin1Char('/'))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool HasHostMark(const QString& link)
@@ -74,7 +84,7 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
 
     if (link.startsWith(QLatin1Char('/'))) {
         link = strHost + link;
-        if (link.contains(QLatin1String("//")))
+        if (HasDoubleSlash(link))
             link.replace(QLatin1String("//"), QLatin1String("/"));
     } else if (link.startsWith(QLatin1String(".."))) {
         // backDir stops at the host, so no number of "../" climbs above it.
@@ -100,7 +110,7 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
 
     // Four passes collapse runs of up to 16 slashes; once none is left, the rest
     // change nothing.
-    for (int pass = 0; pass < 4 && link.contains(QLatin1String("//")); ++pass)
+    for (int pass = 0; pass < 4 && HasDoubleSlash(link); ++pass)
         link.replace(QLatin1String("//"), QLatin1String("/"));
 
     if (link.size() < 7)

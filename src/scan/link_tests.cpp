@@ -44,14 +44,12 @@ QString SiteCompareForm(const QString& text)
 {
     // Most addresses are already in the form (lower-case ASCII, no "www."): no copy.
     bool plain = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
-            plain = false;
-            break;
-        }
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const char16_t u = text[i].unicode();
+        plain = u < 0x80 && !(u >= u'A' && u <= u'Z') &&
+                !(u == u'w' && QStringView(text).sliced(i).startsWith(QLatin1String("www.")));
     }
-    if (plain && !text.contains(QLatin1String("www.")))
+    if (plain)
         return text;
     return QString(text).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
 }
