@@ -3,6 +3,8 @@
 
 #include "scan/link_resolution.h"
 
+#include "support/random_pieces.h"
+
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -149,10 +151,7 @@ void TestLinkResolution::helpersFollowThePlainRules()
                              "ww", "w", ".", ".com", ".NET", ".edu", ".gOv", ".co", "x", "\u017F", "\u212A", "ht", "tp"};
     QRandomGenerator rng(2024);
     for (int round = 0; round < 20000; ++round) {
-        QString link;
-        const int n = int(rng.bounded(8));
-        for (int i = 0; i < n; ++i)
-            link += pieces[int(rng.bounded(pieces.size()))];
+        const QString link = RandomPieces(rng, pieces, 7);
 
         bool marked = false;
         for (const char* mark : {"ww2.", ".com", "www.", ".net", ".edu", ".gov"})

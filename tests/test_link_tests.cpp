@@ -3,6 +3,8 @@
 #include "scan/link_tests.h"
 #include "shell/list_items.h"
 
+#include "support/random_pieces.h"
+
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -256,10 +258,7 @@ void TestLinkTests::siteCompareFormFollowsThePlainRule()
     const QStringList pieces{"www.", "WWW.", "ww", "w", ".", "x", "A", "\u00C4", "\u00E4", "/", "wwww."};
     QRandomGenerator rng(5);
     for (int round = 0; round < 20000; ++round) {
-        QString text;
-        const int n = int(rng.bounded(6));
-        for (int i = 0; i < n; ++i)
-            text += pieces[int(rng.bounded(pieces.size()))];
+        const QString text = RandomPieces(rng, pieces, 5);
         QCOMPARE(SiteCompareForm(text), QString(text).remove(QLatin1String("www.")).toLower());
     }
 }
@@ -272,10 +271,7 @@ void TestLinkTests::domainLinkOfACopy()
     const QStringList domains{"my.example", "http://my.example/links.html", "MY.example", "", "my.example/"};
     QRandomGenerator rng(88);
     for (int round = 0; round < 20000; ++round) {
-        QString link;
-        const int n = int(rng.bounded(6));
-        for (int i = 0; i < n; ++i)
-            link += pieces[int(rng.bounded(pieces.size()))];
+        const QString link = RandomPieces(rng, pieces, 5);
         const QString domain = domains[int(rng.bounded(domains.size()))];
         QString reduced = link;
         QCOMPARE(IsDomainLinkOf(link, domain), IsDomainLink(reduced, domain));

@@ -50,37 +50,17 @@ void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buf
     out.append(text.utf16() + done, text.size() - done);
 }
 
-} // namespace
-
-namespace {
-
 // The drops by content: "javascript", "mailto", "file://", "unsaved:" or "#" anywhere,
 // ignoring case. One pass over the link instead of a search for each.
 bool HasDroppedWord(QStringView link)
 {
     for (qsizetype i = 0; i < link.size(); ++i) {
-        switch (FoldSearch::FoldAscii(link[i].unicode())) {
-        case u'#':
+        const char16_t c = FoldSearch::FoldAscii(link[i].unicode());
+        if (c == u'#')
             return true;
-        case u'j':
-            if (FoldSearch::HasWordAt(link, i, "javascript"))
+        for (const char* word : {"javascript", "mailto", "file://", "unsaved:"})
+            if (c == char16_t(word[0]) && FoldSearch::HasWordAt(link, i, word))
                 return true;
-            break;
-        case u'm':
-            if (FoldSearch::HasWordAt(link, i, "mailto"))
-                return true;
-            break;
-        case u'f':
-            if (FoldSearch::HasWordAt(link, i, "file://"))
-                return true;
-            break;
-        case u'u':
-            if (FoldSearch::HasWordAt(link, i, "unsaved:"))
-                return true;
-            break;
-        default:
-            break;
-        }
     }
     return false;
 }
