@@ -27,18 +27,10 @@
 #include "controls/msg_box.h"
 #include "base/services.h"
 #include "base/settings_store.h"
+#include "support/lists.h"
+#include "support/loopback.h"
 
 namespace {
-
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 const QString kUser = QStringLiteral("mysite.example");
 
@@ -101,10 +93,7 @@ class TestForm4 : public QObject {
     }
     void AddResult(const QString& site, const QString& status, const QString& url)
     {
-        const int row = List3.add(site);
-        List3.setSubItem(row, 1, status);
-        List3.setSubItem(row, 2, QStringLiteral("1"));
-        List3.setSubItem(row, 3, url);
+        ::AddResult(List3, site, status, url);
     }
     static QString Plain(const QString& crlfText)
     {

@@ -21,6 +21,7 @@
 #include "controls/msg_box.h"
 #include "controls/skin.h"
 #include "controls/web_browser.h"
+#include "support/browser_test_main.h"
 
 namespace {
 
@@ -467,15 +468,6 @@ private slots:
     }
 };
 
-// The engine needs shared GL contexts set up before the application object exists,
-// as the program's own main() does.
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestFrmWebsite test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LT_BROWSER_TEST_MAIN(TestFrmWebsite)
 
 #include "test_frm_website.moc"

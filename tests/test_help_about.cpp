@@ -9,6 +9,8 @@
 #include "base/settings_store.h"
 #include "controls/skin.h"
 #include "controls/web_browser.h"
+#include "support/files.h"
+#include "support/browser_test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,12 +29,6 @@
 namespace {
 
 const QByteArray kHelpRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\b Welcome\\b0\\par How to scan.\\par}";
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QString ShowHelp()
 {
@@ -383,13 +379,6 @@ void TestHelpAbout::animationStopsWhenBrowserCloses()
     QVERIFY(AboutBox() == box);
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestHelpAbout test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LT_BROWSER_TEST_MAIN(TestHelpAbout)
 
 #include "test_help_about.moc"

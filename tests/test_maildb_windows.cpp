@@ -28,14 +28,9 @@
 #include "support/email_db.h"
 #include "support/result_pages.h"
 #include "support/scan_rig.h"
+#include "support/files.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct Message {
     QString text;

@@ -3,6 +3,8 @@
 
 #include "projects/page_builder.h"
 #include "base/list_items.h"
+#include "support/lists.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,24 +19,7 @@
 
 namespace {
 
-// Rows given as "cell|cell|..." (the row's text first).
-void Fill(ListItems& list, const QStringList& rows)
-{
-    for (const QString& rowText : rows) {
-        const QStringList cells = rowText.split(QLatin1Char('|'));
-        const int row = list.add(cells.first());
-        for (int i = 1; i < cells.size(); ++i)
-            list.setSubItem(row, i, cells[i]);
-    }
-}
-
 const QString Q = QStringLiteral("\"");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 
@@ -231,7 +216,7 @@ void TestPageBuilder::saveWebpage()
     }
     QString error;
     QVERIFY2(SaveWebpage(path, "<p>Grüße €</p>", "<a>x</a>", "end", &error), qPrintable(error));
-    QCOMPARE(ReadAll(path), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p>\r\n\r\n<a>x</a>\r\n\r\nend\r\n"));
+    QCOMPARE(ReadFile(path), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p>\r\n\r\n<a>x</a>\r\n\r\nend\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"links.htm"});
 }
 
@@ -274,7 +259,7 @@ void TestPageBuilder::saveWebpageWriteFailureKeepsOldFile()
 
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(ReadAll(path), QByteArray("old page"));
+    QCOMPARE(ReadFile(path), QByteArray("old page"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
 #else
     QSKIP("needs a file size limit");

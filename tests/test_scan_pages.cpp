@@ -14,22 +14,11 @@
 #include "scan/net_endpoint.h"
 #include "support/compress.h"
 #include "support/scan_rig.h"
+#include "support/lists.h"
 
 namespace {
 
 const QString kDomain = QStringLiteral("mysite.example");
-
-QStringList Rows(const ListItems& list)
-{
-    QStringList rows;
-    for (int r = 1; r <= list.count(); ++r) {
-        QStringList cells{list.text(r)};
-        for (int c = 1; c < list.columnCount(); ++c)
-            cells << list.subItem(r, c);
-        rows << cells.join('|');
-    }
-    return rows;
-}
 
 QByteArray Page(const QByteArray& body) { return "<html><body>\r\n" + body + "\r\n</body></html>"; }
 

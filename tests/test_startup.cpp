@@ -4,6 +4,7 @@
 #include "windows/frm_splash.h"
 #include "base/services.h"
 #include "controls/skin.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,15 +37,6 @@ QByteArray TestSkinText()
 {
     return "; test skin\n[Skin]\nName=Test\n[Colors]\nColor1=#C03020\nColor2=#20C040\nColor3=#2040C0\n"
            "Color4=#101010\n";
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
 }
 
 QColor PixelAt(QWidget* w, QPoint at)
