@@ -40,7 +40,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), server.port());
+        ScanThrough(server);
     }
     void cleanupTestCase()
     {
@@ -50,9 +50,8 @@ private slots:
     }
     void init()
     {
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), server.port());
-        server.clearSites();
-        server.clearLog();
+        ScanThrough(server);
+        server.clear();
     }
 
     // ---- Simple mode --------------------------------------------------------------

@@ -31,6 +31,9 @@
 #include "support/scan_rig.h"
 #include "support/lists.h"
 #include "support/files.h"
+#include "support/loopback.h"
+#include "support/window_hooks.h"
+#include "support/settings_stores.h"
 
 namespace {
 
@@ -106,7 +109,7 @@ class TestFaults : public QObject {
     QStringList messages;
     HttpFixture fixture;
     QTemporaryDir programFolder;
-    std::unique_ptr<QTemporaryDir> userStore, machineStore;
+    TempSettingsStores settingsStores;
     int fullDiskRound = 0;
 
     // A folder nobody can write to, root included: its path runs through a regular
@@ -131,35 +134,26 @@ class TestFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
-            messages << text;
-            return int(MsgResultOk);
-        });
+        CollectMessages(messages);
         QVERIFY(programFolder.isValid());
         SetAppPathForTests(programFolder.path());
         LoadBranding();
         QVERIFY(fixture.start());
-        // The window's browsers load the product site: keep them on loopback.
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        BrowseThrough(fixture);
+        ScanThrough(fixture);
     }
     void cleanupTestCase()
     {
-        SetMsgBoxHandlerForTests({});
-        SetFileDialogHandlerForTests({});
+        ClearWindowHooks();
         SetEndpointOverrideForTests({}, 0);
         SetAppPathForTests({});
     }
     void init()
     {
         messages.clear();
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
         SetAppPathForTests(programFolder.path());
-        userStore.reset(new QTemporaryDir);
-        machineStore.reset(new QTemporaryDir);
-        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+        settingsStores.renew();
     }
 
     // The page files are scratch copies: without them the scan reads the pages from

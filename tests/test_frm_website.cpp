@@ -22,6 +22,8 @@
 #include "controls/skin.h"
 #include "controls/web_browser.h"
 #include "support/browser_test_main.h"
+#include "support/loopback.h"
+#include "support/window_hooks.h"
 
 namespace {
 
@@ -82,16 +84,12 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
-            messages << text;
-            return int(MsgResultOk);
-        });
+        CollectMessages(messages);
         frmWebsite::SetEndProgramHookForTests([this] { ++endRequests; });
         LoadBranding();
         QCOMPARE(strWebsite, QStringLiteral("linktally.example"));
         QVERIFY(fixture.start());
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
+        BrowseThrough(fixture);
         page("linktally.example", "/", "Product Home");
         page("other.example", "/page", "Other Page");
         page("third.example", "/", "Third");

@@ -7,6 +7,7 @@
 #include "scan/net_endpoint.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -126,14 +127,12 @@ private slots:
     {
         // The redirect fetch blocks the test's thread: the server answers from its own.
         QVERIFY(fixture.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
         QVERIFY(programFolder.isValid());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase()
     {

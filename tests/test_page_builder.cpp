@@ -209,11 +209,7 @@ void TestPageBuilder::saveWebpage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("links.htm");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(3000, 'o'));
-    }
+    QVERIFY(WriteFile(path, QByteArray(3000, 'o')));
     QString error;
     QVERIFY2(SaveWebpage(path, "<p>Grüße €</p>", "<a>x</a>", "end", &error), qPrintable(error));
     QCOMPARE(ReadFile(path), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p>\r\n\r\n<a>x</a>\r\n\r\nend\r\n"));
@@ -240,11 +236,7 @@ void TestPageBuilder::saveWebpageWriteFailureKeepsOldFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("page.htm");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old page");
-    }
+    QVERIFY(WriteFile(path, "old page"));
     // No file of this process may grow beyond 64 bytes while the page is written.
     struct rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);

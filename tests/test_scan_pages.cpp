@@ -15,6 +15,7 @@
 #include "support/compress.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -68,13 +69,11 @@ private slots:
     {
         // The redirect fetch blocks the thread: the server must answer from its own.
         QVERIFY(fixture.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
 

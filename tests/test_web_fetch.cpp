@@ -68,7 +68,7 @@ private:
 void TestWebFetch::initTestCase()
 {
     QVERIFY(m_server.startInThread());
-    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), m_server.port());
+    ScanThrough(m_server);
 }
 
 void TestWebFetch::cleanupTestCase()
@@ -79,9 +79,8 @@ void TestWebFetch::cleanupTestCase()
 
 void TestWebFetch::init()
 {
-    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), m_server.port());
-    m_server.clearSites();
-    m_server.clearLog();
+    ScanThrough(m_server);
+    m_server.clear();
 }
 
 void TestWebFetch::schemeAndRequest_data()

@@ -5,7 +5,9 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
+#include "base/services.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
 
@@ -26,11 +28,17 @@ inline void ScanThrough(const HttpFixture& fixture)
     SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
 }
 
-// The same for the windows' browsers too (they load the product site): they reach
-// the fixture as their proxy.
-inline void BrowseAndScanThrough(const HttpFixture& fixture)
+// The scan's connections go to the fixture and its files to `programFolder`.
+inline void ScanThrough(const HttpFixture& fixture, const QTemporaryDir& programFolder)
+{
+    ScanThrough(fixture);
+    SetAppPathForTests(programFolder.path());
+}
+
+// The windows' browsers (they load the product site) reach the fixture as their
+// proxy, whatever host they name.
+inline void BrowseThrough(const HttpFixture& fixture)
 {
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
-    ScanThrough(fixture);
 }
