@@ -11,6 +11,7 @@
 #include "controls/web_browser.h"
 #include "support/files.h"
 #include "support/browser_test_main.h"
+#include "support/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,12 +36,6 @@ QString ShowHelp()
     RegError e;
     return GetRegSetting(strProductName, QString::fromLatin1(SettingsSection), QStringLiteral("showHelp"),
                          QStringLiteral("<none>"), &e);
-}
-
-int Px(int twips)
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return qRound(twips * (s ? s->logicalDotsPerInchX() : 96.0) / 1440.0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "base/services.h"
 #include "controls/skin.h"
 #include "support/files.h"
+#include "support/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,12 +44,6 @@ QColor PixelAt(QWidget* w, QPoint at)
 {
     const QImage img = w->grab().toImage();
     return QColor(img.pixel(at));
-}
-
-int Px(int twips)
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return qRound(twips * (s ? s->logicalDotsPerInchX() : 96.0) / 1440.0);
 }
 
 // A window with frames and labels for the label copy:
