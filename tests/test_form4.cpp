@@ -27,18 +27,13 @@
 #include "controls/msg_box.h"
 #include "base/services.h"
 #include "base/settings_store.h"
+#include "support/lists.h"
+#include "support/loopback.h"
+#include "support/settings_stores.h"
+#include "support/window_hooks.h"
+#include "support/files.h"
 
 namespace {
-
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 const QString kUser = QStringLiteral("mysite.example");
 
@@ -66,7 +61,8 @@ class TestForm4 : public QObject {
     HttpFixture server;
     QStringList messages;
     QStringList titles;
-    std::unique_ptr<QTemporaryDir> userStore, machineStore, programFolder;
+    TempSettingsStores settingsStores;
+    std::unique_ptr<QTemporaryDir> programFolder;
     ListItems List1, List3;
     int cleared = 0;
     QPointer<Form4> form;
@@ -101,10 +97,7 @@ class TestForm4 : public QObject {
     }
     void AddResult(const QString& site, const QString& status, const QString& url)
     {
-        const int row = List3.add(site);
-        List3.setSubItem(row, 1, status);
-        List3.setSubItem(row, 2, QStringLiteral("1"));
-        List3.setSubItem(row, 3, url);
+        ::AddResult(List3, site, status, url);
     }
     static QString Plain(const QString& crlfText)
     {
@@ -127,8 +120,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        SetMsgBoxHandlerForTests({});
-        SetFileDialogHandlerForTests({});
+        ClearWindowHooks();
         SetEndpointOverrideForTests(QString(), 0);
         SetSettingsFoldersForTests(QString(), QString());
         SetAppPathForTests(QString());
@@ -136,18 +128,15 @@ private slots:
     }
     void init()
     {
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), server.port());
-        server.clearSites();
-        server.clearLog();
+        ScanThrough(server);
+        server.clear();
         messages.clear();
         titles.clear();
         cleared = 0;
         List1.clear();
         List3.clear();
-        userStore.reset(new QTemporaryDir);
-        machineStore.reset(new QTemporaryDir);
+        settingsStores.renew();
         programFolder.reset(new QTemporaryDir);
-        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
         SetAppPathForTests(programFolder->path());
         SetFileDialogHandlerForTests({});
     }
@@ -615,11 +604,7 @@ private slots:
     void importThroughDialog()
     {
         const QString path = programFolder->filePath(QStringLiteral("sites.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("a.example\r\n\r\n \r\nb.example|3\r\n  http://c.example  |x|y\r\n");
-        }
+        QVERIFY(WriteFile(path, "a.example\r\n\r\n \r\nb.example|3\r\n  http://c.example  |x|y\r\n"));
         QList<FileDialogRequest> asked;
         QString answer = path;
         SetFileDialogHandlerForTests([&](const FileDialogRequest& request) {

@@ -11,6 +11,7 @@
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"
+#include "support/loopback.h"
 
 class TestScanLifeCycle : public QObject {
     Q_OBJECT
@@ -21,13 +22,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fixture.start());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
 

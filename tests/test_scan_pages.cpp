@@ -14,22 +14,12 @@
 #include "scan/net_endpoint.h"
 #include "support/compress.h"
 #include "support/scan_rig.h"
+#include "support/lists.h"
+#include "support/loopback.h"
 
 namespace {
 
 const QString kDomain = QStringLiteral("mysite.example");
-
-QStringList Rows(const ListItems& list)
-{
-    QStringList rows;
-    for (int r = 1; r <= list.count(); ++r) {
-        QStringList cells{list.text(r)};
-        for (int c = 1; c < list.columnCount(); ++c)
-            cells << list.subItem(r, c);
-        rows << cells.join('|');
-    }
-    return rows;
-}
 
 QByteArray Page(const QByteArray& body) { return "<html><body>\r\n" + body + "\r\n</body></html>"; }
 
@@ -79,13 +69,11 @@ private slots:
     {
         // The redirect fetch blocks the thread: the server must answer from its own.
         QVERIFY(fixture.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
 
