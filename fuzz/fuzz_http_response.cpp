@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HttpResponseParts parts = SplitHttpResponse(received);
     FUZZ_CHECK(parts.header + parts.body == text);
 
+    rig->forgetShown();
     rig->lstErr.clear();
     rig->engine.strNote.clear();
     rig->engine.CheckHttpStatus(parts.header, QStringLiteral("site.example/page.html"));

@@ -57,11 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // consulted, apart from the slot a result row skips.
     static ScanRig* rig = [] {
         auto* r = new ScanRig;
-        const int site = r->List1.add(QStringLiteral("site.example"));
-        r->List1.setSubItem(site, 1, QStringLiteral("2"));
+        r->addSite(QStringLiteral("site.example"), QStringLiteral("2"));
         return r;
     }();
-    rig->host.reports = 0;
+    rig->forgetShown();
     rig->List2.clear();
     rig->List3.clear();
     rig->lstErr.clear();

@@ -14,43 +14,19 @@
 #include "automation/site_import.h"
 #include "fixtures/http_server.h"
 #include "base/list_items.h"
+#include "support/loopback.h"
+#include "support/files.h"
+#include "support/lists.h"
 
 namespace {
 
 const QString kBase = QStringLiteral("mysite.example/");
-
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // A result list with the main window's columns.
 void AddResultColumns(ListItems& list)
 {
     for (const char* caption : {"Site", "Status", "No.", "URL"})
         list.addColumn(QLatin1String(caption));
-}
-
-void AddResult(ListItems& list, const QString& site, const QString& status, const QString& url)
-{
-    const int row = list.add(site);
-    list.setSubItem(row, 1, status);
-    list.setSubItem(row, 2, QStringLiteral("1"));
-    list.setSubItem(row, 3, url);
-}
-
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 } // namespace
@@ -63,7 +39,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), server.port());
+        ScanThrough(server);
     }
     void cleanupTestCase()
     {
@@ -73,9 +49,8 @@ private slots:
     }
     void init()
     {
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), server.port());
-        server.clearSites();
-        server.clearLog();
+        ScanThrough(server);
+        server.clear();
     }
 
     // ---- Simple mode --------------------------------------------------------------
@@ -197,8 +172,8 @@ private slots:
         QTemporaryDir folder;
         SetAppPathForTests(folder.path());
         const QByteArray stale = "\r\nhref=\"http://stale.com/\">\r\n";
-        const QString scratch = WriteFile(folder, QStringLiteral("temp.txt"), stale);
-        QVERIFY(!scratch.isEmpty());
+        const QString scratch = folder.filePath(QStringLiteral("temp.txt"));
+        QVERIFY(WriteFile(scratch, stale));
 
         QCOMPARE(ExtractExternalLinks(QStringLiteral("<a href=\"http://fresh.com/\">f</a>"), kBase),
                  QStringLiteral("fresh.com/"));
@@ -507,10 +482,12 @@ private slots:
     void importFile()
     {
         QTemporaryDir dir;
-        const QString ansi = WriteFile(dir, QStringLiteral("ansi.txt"), "caf\xe9.example|2\r\n");
-        const QString utf8 = WriteFile(dir, QStringLiteral("utf8.txt"), "\xef\xbb\xbf" "caf\xc3\xa9.example\r\n");
-        const QString empty = WriteFile(dir, QStringLiteral("empty.txt"), QByteArray());
-        QVERIFY(!ansi.isEmpty() && !utf8.isEmpty() && !empty.isEmpty());
+        const QString ansi = dir.filePath(QStringLiteral("ansi.txt"));
+        const QString utf8 = dir.filePath(QStringLiteral("utf8.txt"));
+        const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+        QVERIFY(WriteFile(ansi, "caf\xe9.example|2\r\n"));
+        QVERIFY(WriteFile(utf8, "\xef\xbb\xbf" "caf\xc3\xa9.example\r\n"));
+        QVERIFY(WriteFile(empty, QByteArray()));
 
         ImportFile file = ReadSiteImportFile(ansi);
         QVERIFY(file.ok);

@@ -28,35 +28,16 @@
 #include "base/services.h"
 #include "controls/web_browser.h"
 #include "support/scan_rig.h"
+#include "support/lists.h"
+#include "support/files.h"
+#include "support/loopback.h"
+#include "support/window_hooks.h"
+#include "support/settings_stores.h"
 
 namespace {
 
 const QByteArray kLinkBack = "<a href=\"http://mysite.example/\">me</a>";
 const char kSaveLoopArgument[] = "--save-loop";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QStringList Rows(const ListItems& list)
-{
-    QStringList rows;
-    for (int r = 1; r <= list.count(); ++r) {
-        QStringList cells{list.text(r)};
-        for (int c = 1; c < list.columnCount(); ++c)
-            cells << list.subItem(r, c);
-        rows << cells.join('|');
-    }
-    return rows;
-}
 
 // The file size limit of this process lowered to `bytes` for its lifetime: a write
 // past it fails with EFBIG, as on a full disk, instead of raising SIGXFSZ. Both are
@@ -127,7 +108,7 @@ class TestFaults : public QObject {
     QStringList messages;
     HttpFixture fixture;
     QTemporaryDir programFolder;
-    std::unique_ptr<QTemporaryDir> userStore, machineStore;
+    TempSettingsStores settingsStores;
     int fullDiskRound = 0;
 
     // A folder nobody can write to, root included: its path runs through a regular
@@ -136,7 +117,7 @@ class TestFaults : public QObject {
     {
         const QString plain = programFolder.filePath(QStringLiteral("plain-file"));
         if (!QFileInfo::exists(plain))
-            WriteAll(plain, "not a folder");
+            [&] { QVERIFY(WriteFile(plain, "not a folder")); }();
         return plain + QStringLiteral("/program");
     }
 
@@ -152,35 +133,26 @@ class TestFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
-            messages << text;
-            return int(MsgResultOk);
-        });
+        CollectMessages(messages);
         QVERIFY(programFolder.isValid());
         SetAppPathForTests(programFolder.path());
         LoadBranding();
         QVERIFY(fixture.start());
-        // The window's browsers load the product site: keep them on loopback.
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        BrowseThrough(fixture);
+        ScanThrough(fixture);
     }
     void cleanupTestCase()
     {
-        SetMsgBoxHandlerForTests({});
-        SetFileDialogHandlerForTests({});
+        ClearWindowHooks();
         SetEndpointOverrideForTests({}, 0);
         SetAppPathForTests({});
     }
     void init()
     {
         messages.clear();
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
         SetAppPathForTests(programFolder.path());
-        userStore.reset(new QTemporaryDir);
-        machineStore.reset(new QTemporaryDir);
-        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+        settingsStores.renew();
     }
 
     // The page files are scratch copies: without them the scan reads the pages from
@@ -207,7 +179,7 @@ private slots:
         QCOMPARE(fixture.requestLines(),
                  (QStringList{"GET / HTTP/1.1", "GET /two.html HTTP/1.1", "GET / HTTP/1.1"}));
         QCOMPARE(rig.host.reports, 1);
-        QCOMPARE(ReadAll(programFolder.filePath(QStringLiteral("plain-file"))), QByteArray("not a folder"));
+        QCOMPARE(ReadFile(programFolder.filePath(QStringLiteral("plain-file"))), QByteArray("not a folder"));
     }
 
     // The whole window in such a folder: the scan ends, and the report it cannot
@@ -267,7 +239,7 @@ private slots:
         if (action == QLatin1String("project")) {
             target = folder + QStringLiteral("/mine.prj");
             old = WriteProject(BigProject(QStringLiteral("old"), 3));
-            QVERIFY(WriteAll(target, old));
+            QVERIFY(WriteFile(target, old));
             FillProjectLists(BigProject(QStringLiteral("new"), newBytes / 130), f.list1, f.list3);
             QVERIFY(WriteProject(TakeProject(f.txtDomain->text(), f.list1, {}, {}, {}, f.list3)).size() > qint64(kLimit));
             f.bSaved = false;
@@ -290,7 +262,7 @@ private slots:
         } else if (action == QLatin1String("report")) {
             target = ReportPath();
             old = "<html>the last report</html>\r\n";
-            QVERIFY(WriteAll(target, old));
+            QVERIFY(WriteFile(target, old));
             for (int i = 0; i < newBytes / 100; ++i) {
                 const int row = f.list3.add(QStringLiteral("partner%1.example").arg(i));
                 f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
@@ -307,9 +279,9 @@ private slots:
         } else {
             target = folder + QStringLiteral("/copy.htm");
             old = "<html>the copy made before</html>";
-            QVERIFY(WriteAll(target, old));
+            QVERIFY(WriteFile(target, old));
             QByteArray report(newBytes, 'r');
-            QVERIFY(WriteAll(ReportPath(), report));
+            QVERIFY(WriteFile(ReportPath(), report));
             SetFileDialogHandlerForTests([&](const FileDialogRequest& r) {
                 proposals << r.fileName;
                 return target;
@@ -325,10 +297,10 @@ private slots:
                                     .arg(int(QFileDevice::WriteError))
                                     .arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
             kept << QStringLiteral("copy.htm") << QStringLiteral("tempreport.html");
-            QCOMPARE(ReadAll(ReportPath()), report);
+            QCOMPARE(ReadFile(ReportPath()), report);
         }
 
-        QCOMPARE(ReadAll(target), old);
+        QCOMPARE(ReadFile(target), old);
         QCOMPARE(messages, expectedMessages);
         QCOMPARE(Leftovers(folder, kept), QStringList{});
         // With room again the same action goes through.
@@ -337,19 +309,19 @@ private slots:
             SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return target; });
             QVERIFY(f.cmdSave_Click());
             SetFileDialogHandlerForTests({});
-            const ProjectReadResult read = ReadProject(ReadAll(target));
+            const ProjectReadResult read = ReadProject(ReadFile(target));
             QVERIFY(read.ok);
             const ProjectData now = TakeProject(f.txtDomain->text(), f.list1, {}, {}, {}, f.list3);
             QCOMPARE(read.data.sites, now.sites);
             QCOMPARE(read.data.results.size(), now.results.size());
         } else if (action == QLatin1String("report")) {
             f.CreateReport();
-            QVERIFY(ReadAll(target).contains("partner1.example/links.html"));
+            QVERIFY(ReadFile(target).contains("partner1.example/links.html"));
         } else {
             SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return target; });
             f.Command8_Click();
             SetFileDialogHandlerForTests({});
-            QCOMPARE(ReadAll(target), ReadAll(ReportPath()));
+            QCOMPARE(ReadFile(target), ReadFile(ReportPath()));
         }
         QCOMPARE(messages, action == QLatin1String("report as") ? QStringList{ReportOverwriteQuestion} : QStringList{});
     }
@@ -369,8 +341,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString source = dir.filePath(QStringLiteral("source.bin"));
         const QString destination = dir.filePath(QStringLiteral("destination.bin"));
-        QVERIFY(WriteAll(source, QByteArray(sourceBytes, 's')));
-        QVERIFY(WriteAll(destination, "old destination"));
+        QVERIFY(WriteFile(source, QByteArray(sourceBytes, 's')));
+        QVERIFY(WriteFile(destination, "old destination"));
         bool copied = true;
         {
             FileSizeLimit limit(65536);
@@ -378,10 +350,10 @@ private slots:
             copied = CopyFileQuiet(source, destination);
         }
         QVERIFY(!copied);
-        QCOMPARE(ReadAll(destination), QByteArray("old destination"));
+        QCOMPARE(ReadFile(destination), QByteArray("old destination"));
         QCOMPARE(Leftovers(dir.path(), {QStringLiteral("source.bin"), QStringLiteral("destination.bin")}), QStringList{});
         QVERIFY(CopyFileQuiet(source, destination));
-        QCOMPARE(ReadAll(destination), QByteArray(sourceBytes, 's'));
+        QCOMPARE(ReadFile(destination), QByteArray(sourceBytes, 's'));
     }
 
     // A save killed at any moment leaves the file whole: the old version or the new
@@ -393,7 +365,7 @@ private slots:
         const QByteArray b = WriteProject(BigProject(QStringLiteral("B"), 20000));
         QVERIFY(a.size() > 1000000);
         QCOMPARE(a.size(), b.size());
-        QVERIFY(WriteAll(path, a));
+        QVERIFY(WriteFile(path, a));
 
         int sawA = 0;
         int sawB = 0;
@@ -414,7 +386,7 @@ private slots:
             QVERIFY(child.waitForFinished(10000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-            const QByteArray now = ReadAll(path);
+            const QByteArray now = ReadFile(path);
             QVERIFY2(now == a || now == b,
                      qPrintable(QStringLiteral("round %1: %2 bytes, neither version").arg(round).arg(now.size())));
             (now == a ? sawA : sawB)++;
@@ -442,12 +414,12 @@ private slots:
         QTemporaryDir folder, elsewhere;
         const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
         const QString outsidePipe = elsewhere.filePath(QStringLiteral("pipe"));
-        QVERIFY(WriteAll(outside, "outside"));
+        QVERIFY(WriteFile(outside, "outside"));
         QCOMPARE(::mkfifo(QFile::encodeName(outsidePipe).constData(), 0600), 0);
         const QString report = folder.filePath(QStringLiteral("tempreport.html"));
         const QString target = writer == QLatin1String("report") ? report : folder.filePath(QStringLiteral("target"));
         if (writer == QLatin1String("report copy") || writer == QLatin1String("copy"))
-            QVERIFY(WriteAll(report, "<html>report</html>\r\n"));
+            QVERIFY(WriteFile(report, "<html>report</html>\r\n"));
         if (entry == QLatin1String("pipe"))
             QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
         else
@@ -479,8 +451,8 @@ private slots:
         const QString result = writer == QLatin1String("report copy") ? target + QStringLiteral(".htm") : target;
         QVERIFY(!QFileInfo(result).isSymLink());
         QVERIFY(QFileInfo(result).isFile());
-        QCOMPARE(ReadAll(result), expected);
-        QCOMPARE(ReadAll(outside), QByteArray("outside"));
+        QCOMPARE(ReadFile(result), expected);
+        QCOMPARE(ReadFile(outside), QByteArray("outside"));
         QVERIFY(QFileInfo(outsidePipe).exists() && !QFileInfo(outsidePipe).isFile());
     }
 };

@@ -40,6 +40,10 @@
 #include "controls/file_dialog.h"
 #include "base/settings_store.h"
 #include "controls/skin.h"
+#include "support/loopback.h"
+#include "support/window_hooks.h"
+#include "support/settings_stores.h"
+#include "support/files.h"
 
 
 // Where a control of a frame draws: a label's caption (each run of words that a gap
@@ -155,7 +159,7 @@ class TestForm1 : public QObject {
     QStringList messages;
     HttpFixture fixture;
     QTemporaryDir programFolder;
-    std::unique_ptr<QTemporaryDir> userStore, machineStore;
+    TempSettingsStores settingsStores;
 
     void fill(Form1& f, const QString& site, const QString& number = {}, const QString& link = {},
               const QString& name = {}, const QString& description = {})
@@ -170,30 +174,23 @@ class TestForm1 : public QObject {
 private slots:
     void initTestCase()
     {
-        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
-            messages << text;
-            return int(MsgResultOk);
-        });
+        CollectMessages(messages);
         SetAppPathForTests(programFolder.path());
         LoadBranding();
         QVERIFY(fixture.start());
-        // The window's browsers load the product site: keep them on loopback.
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        BrowseThrough(fixture);
+        ScanThrough(fixture);
     }
     void cleanupTestCase()
     {
-        SetMsgBoxHandlerForTests({});
+        ClearWindowHooks();
         SetEndpointOverrideForTests({}, 0);
     }
     void init()
     {
         messages.clear();
         // A fresh pair of settings stores for every test.
-        userStore.reset(new QTemporaryDir);
-        machineStore.reset(new QTemporaryDir);
-        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+        settingsStores.renew();
     }
 
     void wholeProgramStartsThroughSplash()
@@ -627,10 +624,7 @@ private slots:
 
         // Save Report As onto an existing file asks first.
         const QString target = programFolder.filePath(QStringLiteral("copy.htm"));
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
+        QVERIFY(WriteFile(target, "old"));
         SetFileDialogHandlerForTests([&](const FileDialogRequest& r) {
             return r.save ? target : QString();
         });
@@ -893,10 +887,7 @@ private slots:
     void openingABadFileChangesNothing()
     {
         const QString path = programFolder.filePath(QStringLiteral("bad.prj"));
-        QFile bad(path);
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("mysite.example\r\nno bar on this line\r\n");
-        bad.close();
+        QVERIFY(WriteFile(path, "mysite.example\r\nno bar on this line\r\n"));
         Form1 f;
         f.Form_Load();
         fill(f, QStringLiteral("keep.example"));
@@ -947,10 +938,7 @@ private slots:
         SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return dialogCancelled ? QString() : path; });
         f->mnuFileItem_Click(3); // Exit
         SetFileDialogHandlerForTests({});
-        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
-            messages << text;
-            return int(MsgResultOk);
-        });
+        CollectMessages(messages);
         QCOMPARE(asked.size(), edited ? 1 : 0);
         if (edited)
             QCOMPARE(asked[0], QStringLiteral("Save Project?: The current project has been edited but has not "
@@ -1028,10 +1016,8 @@ private slots:
     void helpAndAboutMenus()
     {
         // A help file in the program folder: the first start shows the help window.
-        QFile help(programFolder.filePath(QStringLiteral("Help.rtf")));
-        QVERIFY(help.open(QIODevice::WriteOnly));
-        help.write("{\\rtf1\\ansi Welcome to the help.\\par}");
-        help.close();
+        QVERIFY(WriteFile(programFolder.filePath(QStringLiteral("Help.rtf")),
+                          "{\\rtf1\\ansi Welcome to the help.\\par}"));
         {
             Form1 f;
             f.Form_Load();

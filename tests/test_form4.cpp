@@ -26,18 +26,13 @@
 #include "controls/list_view.h"
 #include "controls/msg_box.h"
 #include "base/settings_store.h"
+#include "support/lists.h"
+#include "support/loopback.h"
+#include "support/settings_stores.h"
+#include "support/window_hooks.h"
+#include "support/files.h"
 
 namespace {
-
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 const QString kUser = QStringLiteral("mysite.example");
 
@@ -65,7 +60,8 @@ class TestForm4 : public QObject {
     HttpFixture server;
     QStringList messages;
     QStringList titles;
-    std::unique_ptr<QTemporaryDir> userStore, machineStore, programFolder;
+    TempSettingsStores settingsStores;
+    std::unique_ptr<QTemporaryDir> programFolder;
     ListItems List1, List3;
     int cleared = 0;
     QPointer<Form4> form;
@@ -100,10 +96,7 @@ class TestForm4 : public QObject {
     }
     void AddResult(const QString& site, const QString& status, const QString& url)
     {
-        const int row = List3.add(site);
-        List3.setSubItem(row, 1, status);
-        List3.setSubItem(row, 2, QStringLiteral("1"));
-        List3.setSubItem(row, 3, url);
+        ::AddResult(List3, site, status, url);
     }
     static QString Plain(const QString& crlfText)
     {
@@ -126,8 +119,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        SetMsgBoxHandlerForTests({});
-        SetFileDialogHandlerForTests({});
+        ClearWindowHooks();
         SetEndpointOverrideForTests(QString(), 0);
         SetSettingsFoldersForTests(QString(), QString());
         SetAppPathForTests(QString());
@@ -135,18 +127,15 @@ private slots:
     }
     void init()
     {
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), server.port());
-        server.clearSites();
-        server.clearLog();
+        ScanThrough(server);
+        server.clear();
         messages.clear();
         titles.clear();
         cleared = 0;
         List1.clear();
         List3.clear();
-        userStore.reset(new QTemporaryDir);
-        machineStore.reset(new QTemporaryDir);
+        settingsStores.renew();
         programFolder.reset(new QTemporaryDir);
-        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
         SetAppPathForTests(programFolder->path());
         SetFileDialogHandlerForTests({});
     }
@@ -614,11 +603,7 @@ private slots:
     void importThroughDialog()
     {
         const QString path = programFolder->filePath(QStringLiteral("sites.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("a.example\r\n\r\n \r\nb.example|3\r\n  http://c.example  |x|y\r\n");
-        }
+        QVERIFY(WriteFile(path, "a.example\r\n\r\n \r\nb.example|3\r\n  http://c.example  |x|y\r\n"));
         QList<FileDialogRequest> asked;
         QString answer = path;
         SetFileDialogHandlerForTests([&](const FileDialogRequest& request) {

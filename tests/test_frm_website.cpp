@@ -22,6 +22,9 @@
 #include "controls/msg_box.h"
 #include "controls/skin.h"
 #include "controls/web_browser.h"
+#include "support/browser_test_main.h"
+#include "support/loopback.h"
+#include "support/window_hooks.h"
 
 namespace {
 
@@ -82,16 +85,12 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        SetMsgBoxHandlerForTests([this](const QString& text, int, const QString&) {
-            messages << text;
-            return int(MsgResultOk);
-        });
+        CollectMessages(messages);
         SetEndProgramHookForTests([this] { ++endRequests; });
         LoadBranding();
         QCOMPARE(strWebsite, QStringLiteral("linktally.example"));
         QVERIFY(fixture.start());
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
+        BrowseThrough(fixture);
         page("linktally.example", "/", "Product Home");
         page("other.example", "/page", "Other Page");
         page("third.example", "/", "Third");
@@ -468,15 +467,6 @@ private slots:
     }
 };
 
-// The engine needs shared GL contexts set up before the application object exists,
-// as the program's own main() does.
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestFrmWebsite test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LT_BROWSER_TEST_MAIN(TestFrmWebsite)
 
 #include "test_frm_website.moc"

@@ -9,6 +9,9 @@
 #include "base/settings_store.h"
 #include "controls/skin.h"
 #include "controls/web_browser.h"
+#include "support/files.h"
+#include "support/browser_test_main.h"
+#include "support/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,23 +31,11 @@ namespace {
 
 const QByteArray kHelpRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\b Welcome\\b0\\par How to scan.\\par}";
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 QString ShowHelp()
 {
     RegError e;
     return GetRegSetting(strProductName, QString::fromLatin1(SettingsSection), QStringLiteral("showHelp"),
                          QStringLiteral("<none>"), &e);
-}
-
-int Px(int twips)
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return qRound(twips * (s ? s->logicalDotsPerInchX() : 96.0) / 1440.0);
 }
 
 } // namespace
@@ -383,13 +374,6 @@ void TestHelpAbout::animationStopsWhenBrowserCloses()
     QVERIFY(AboutBox() == box);
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestHelpAbout test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LT_BROWSER_TEST_MAIN(TestHelpAbout)
 
 #include "test_help_about.moc"

@@ -6,6 +6,8 @@
 
 #include "app/test_hooks.h"
 #include "support/scan_rig.h"
+#include "support/lists.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -17,18 +19,6 @@ const QString kAfterRow = QStringLiteral("after.example|Direct Link|001|after.ex
 
 // Longest pause of the event loop that is still no freeze, also under a sanitizer.
 constexpr qint64 kFreezeBoundMs = 2000;
-
-QStringList Rows(const ListItems& list)
-{
-    QStringList rows;
-    for (int r = 1; r <= list.count(); ++r) {
-        QStringList cells{list.text(r)};
-        for (int c = 1; c < list.columnCount(); ++c)
-            cells << list.subItem(r, c);
-        rows << cells.join('|');
-    }
-    return rows;
-}
 
 // The requests that reached one host, in order: "S " for the scan's own socket,
 // "C " for the web fetch (the only one that sends a user agent), then the path.
@@ -137,14 +127,12 @@ private slots:
     {
         // The redirect fetch blocks the test's thread: the server answers from its own.
         QVERIFY(fixture.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
         QVERIFY(programFolder.isValid());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase()
     {

@@ -5,6 +5,7 @@
 #include "projects/html_report.h"
 #include "base/list_items.h"
 #include "base/statistics.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,21 +76,6 @@ QStringList Header(const QString& domain, const QString& dateTime, const QString
     return {"<html>", "<head>", "<title>Reciprocal Links to " + domain + " - " + dateTime + "</title>", "</head>",
             "<body>", "<h1>" + domain + "</h1>", "Date: " + date + "<BR>", "Time: " + time + "<BR><BR>", "<hr>",
             "<b>Site Statistics</b><BR><BR>"};
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(content), content.size());
 }
 
 } // namespace
@@ -490,7 +476,7 @@ void TestHtmlReport::writeEndsWithEmptyLine()
 void TestHtmlReport::writeReplacesOldReport()
 {
     const QString path = p("tempreport.html");
-    WriteFile(path, QByteArray(5000, 'x'));
+    QVERIFY(WriteFile(path, QByteArray(5000, 'x')));
     QVERIFY(WriteReport(path, "<html>\r\n</html>\r\n"));
     QCOMPARE(ReadFile(path), QByteArray("<html>\r\n</html>\r\n\r\n"));
     // Nothing is left beside it.
@@ -500,7 +486,7 @@ void TestHtmlReport::writeReplacesOldReport()
 void TestHtmlReport::writeFailureKeepsOldReport()
 {
     // The program folder is gone (a plain file stands at its place).
-    WriteFile(p("folder"), "a file");
+    QVERIFY(WriteFile(p("folder"), "a file"));
     QVERIFY(!WriteReport(p("folder/tempreport.html"), "<html>\r\n"));
     QCOMPARE(ReadFile(p("folder")), QByteArray("a file"));
     // The report's name is taken by a folder: it stays a folder.
@@ -541,7 +527,7 @@ void TestHtmlReport::saveAsNothingChosen_data()
 void TestHtmlReport::saveAsNothingChosen()
 {
     QFETCH(QString, chosen);
-    WriteFile(p("tempreport.html"), "report");
+    QVERIFY(WriteFile(p("tempreport.html"), "report"));
     int asked = 0;
     int errors = 0;
     QCOMPARE(SaveReportAs(chosen, p("tempreport.html"), [&](const QString&) { ++asked; return true; },
@@ -554,7 +540,7 @@ void TestHtmlReport::saveAsNothingChosen()
 
 void TestHtmlReport::saveAsNewFile()
 {
-    WriteFile(p("tempreport.html"), "<html>report</html>\r\n\r\n");
+    QVERIFY(WriteFile(p("tempreport.html"), "<html>report</html>\r\n\r\n"));
     int asked = 0;
     int errors = 0;
     QCOMPARE(SaveReportAs(p("saved"), p("tempreport.html"), [&](const QString&) { ++asked; return false; },
@@ -580,9 +566,9 @@ void TestHtmlReport::saveAsOverwrite()
     QFETCH(bool, answer);
     QFETCH(int, outcome);
     QFETCH(QByteArray, content);
-    WriteFile(p("tempreport.html"), "new report");
+    QVERIFY(WriteFile(p("tempreport.html"), "new report"));
     // The typed name gets ".htm", and it is that longer name that exists.
-    WriteFile(p("mine.htm"), "old file");
+    QVERIFY(WriteFile(p("mine.htm"), "old file"));
     QStringList questions;
     int errors = 0;
     const auto result = SaveReportAs(p("mine"), p("tempreport.html"),
@@ -597,7 +583,7 @@ void TestHtmlReport::saveAsOverwrite()
 void TestHtmlReport::saveAsWithoutReport()
 {
     // No scan has stopped yet and no earlier report lies in the program folder.
-    WriteFile(p("mine.htm"), "old file");
+    QVERIFY(WriteFile(p("mine.htm"), "old file"));
     int asked = 0;
     int errors = 0;
     QCOMPARE(SaveReportAs(p("mine.htm"), p("tempreport.html"), [&](const QString&) { ++asked; return true; },
@@ -628,8 +614,8 @@ void TestHtmlReport::saveAsCopyFails()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, kept);
-    WriteFile(p("tempreport.html"), "report");
-    WriteFile(p("plain"), "plain file");
+    QVERIFY(WriteFile(p("tempreport.html"), "report"));
+    QVERIFY(WriteFile(p("plain"), "plain file"));
     QVERIFY(QDir(m_dir.path()).mkpath("folder.htm"));
     QStringList messages;
     int asked = 0;

@@ -250,9 +250,11 @@ private slots:
             return link;
         };
         const QStringList pieces{"href=", "HREF=", "hRef", "=", "\"", "'", ">", " ", "page.html", "x.JPG", ".jpg",
-                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab"};
+                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab",
+                                 "href=\"", "href='", "\"'", "'\"", "java\u017Fcript", "MAILTO", "FILE://",
+                                 "Unsaved:", "unsaved", "mail", "j", "x"};
         QRandomGenerator rng(31);
-        for (int round = 0; round < 20000; ++round) {
+        for (int round = 0; round < 40000; ++round) {
             QString line;
             const int n = int(rng.bounded(12));
             for (int i = 0; i < n; ++i)
@@ -293,6 +295,14 @@ private slots:
             QCOMPARE(WithoutLineBreaks(text), expected);
         }
         QCOMPARE(WithoutLineBreaks(u"\r\n\r\n"), QString());
+        // Written into a string that shares its text: the other keeps it.
+        QString other = QStringLiteral("keep\r\nthis, a longer text");
+        QString out = other;
+        WithoutLineBreaksInto(u"a\r\nb", out);
+        QCOMPARE(out, QStringLiteral("ab"));
+        QCOMPARE(other, QStringLiteral("keep\r\nthis, a longer text"));
+        WithoutLineBreaksInto(u"longer\rtext than before\n", out);
+        QCOMPARE(out, QStringLiteral("longertext than before"));
     }
 
     // Page saving's normalisation is the plain rule: eight case-insensitive passes

@@ -3,6 +3,9 @@
 
 #include "scan/link_resolution.h"
 
+#include "support/random_pieces.h"
+
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -20,6 +23,7 @@ private slots:
     void resolveSlashRuns();
     void backDirTable_data();
     void backDirTable();
+    void helpersFollowThePlainRules();
 };
 
 void TestLinkResolution::resolve_data()
@@ -136,6 +140,36 @@ void TestLinkResolution::backDirTable()
     const QString before = address;
     QCOMPARE(backDir(address), expected);
     QCOMPARE(address, before); // taken as a copy
+}
+
+
+// The host-mark test and the scheme removal are Qt's case-insensitive contains and
+// replace, written out: compared on random links.
+void TestLinkResolution::helpersFollowThePlainRules()
+{
+    const QStringList pieces{"http://", "HTTPS://", "hTtP://", "https:/", "http:", ":", "/", "//", "ww2.", "WWW.",
+                             "ww", "w", ".", ".com", ".NET", ".edu", ".gOv", ".co", "x", "\u017F", "\u212A", "ht", "tp"};
+    QRandomGenerator rng(2024);
+    for (int round = 0; round < 20000; ++round) {
+        const QString link = RandomPieces(rng, pieces, 7);
+
+        bool marked = false;
+        for (const char* mark : {"ww2.", ".com", "www.", ".net", ".edu", ".gov"})
+            marked = marked || link.contains(QLatin1String(mark), Qt::CaseInsensitive);
+        QCOMPARE(HasHostMark(link), marked);
+
+        QString plain = link;
+        bool absolute = false;
+        for (const char* scheme : {"http://", "https://"}) {
+            if (plain.contains(QLatin1String(scheme), Qt::CaseInsensitive)) {
+                plain.replace(QLatin1String(scheme), QString(), Qt::CaseInsensitive);
+                absolute = true;
+            }
+        }
+        QString fast = link;
+        QCOMPARE(StripLinkSchemes(fast), absolute);
+        QCOMPARE(fast, plain);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLinkResolution)

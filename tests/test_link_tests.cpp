@@ -3,6 +3,9 @@
 #include "scan/link_tests.h"
 #include "base/list_items.h"
 
+#include "support/random_pieces.h"
+
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -29,6 +32,8 @@ private slots:
     void linkingUrl();
     void directAndDomainLink_data();
     void directAndDomainLink();
+    void domainLinkOfACopy();
+    void siteCompareFormFollowsThePlainRule();
 };
 
 void TestLinkTests::siteCompareForm_data()
@@ -245,6 +250,32 @@ void TestLinkTests::directAndDomainLink()
     QCOMPARE(link, original);
     QCOMPARE(IsDomainLink(link, domain), domainLink);
     QCOMPARE(link, linkHost); // reduced to its host in the caller's variable
+}
+
+// "www." removed with case, then lower case, on random texts.
+void TestLinkTests::siteCompareFormFollowsThePlainRule()
+{
+    const QStringList pieces{"www.", "WWW.", "ww", "w", ".", "x", "A", "\u00C4", "\u00E4", "/", "wwww."};
+    QRandomGenerator rng(5);
+    for (int round = 0; round < 20000; ++round) {
+        const QString text = RandomPieces(rng, pieces, 5);
+        QCOMPARE(SiteCompareForm(text), QString(text).remove(QLatin1String("www.")).toLower());
+    }
+}
+
+// The test on a copy answers as the test that reduces the link, on random links.
+void TestLinkTests::domainLinkOfACopy()
+{
+    const QStringList pieces{"http://", "HTTPS://", "https:", ":", "/", "//", "my.example", "My.example", "www.",
+                             "x", "links.html", ""};
+    const QStringList domains{"my.example", "http://my.example/links.html", "MY.example", "", "my.example/"};
+    QRandomGenerator rng(88);
+    for (int round = 0; round < 20000; ++round) {
+        const QString link = RandomPieces(rng, pieces, 5);
+        const QString domain = domains[int(rng.bounded(domains.size()))];
+        QString reduced = link;
+        QCOMPARE(IsDomainLinkOf(link, domain), IsDomainLink(reduced, domain));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLinkTests)

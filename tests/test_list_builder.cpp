@@ -9,6 +9,7 @@
 #include "base/statistics.h"
 #include "support/email_db.h"
 #include "support/result_pages.h"
+#include "support/files.h"
 
 namespace {
 
@@ -215,11 +216,7 @@ private slots:
 
     void leftoverScratchFileIsReadAndDeleted()
     {
-        {
-            QFile scratch(ListBuilderRun::ScratchFile());
-            QVERIFY(scratch.open(QIODevice::WriteOnly));
-            scratch.write("\r\nhttp://www.leftover.com/\r\n");
-        }
+        QVERIFY(WriteFile(ListBuilderRun::ScratchFile(), "\r\nhttp://www.leftover.com/\r\n"));
         RunRig rig;
         rig.run.Start({QStringLiteral("left"), QString(), 0});
         QVERIFY(rig.take(ResultPage({"www.fresh.net"})));
@@ -316,10 +313,7 @@ private slots:
     void countFileLines()
     {
         const QString path = programFolder.filePath(QStringLiteral("count.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("one\r\ntwo\rthree\r\nfour\nstill four\r\n");
-        file.close();
+        QVERIFY(WriteFile(path, "one\r\ntwo\rthree\r\nfour\nstill four\r\n"));
         QCOMPARE(ListBuilderRun::CountFileLines(path), 4);
         QCOMPARE(ListBuilderRun::CountFileLines(programFolder.filePath(QStringLiteral("missing.txt"))), 0);
     }

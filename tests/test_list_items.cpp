@@ -1,6 +1,7 @@
 // The list object behind every list view and list box.
 
 #include "base/list_items.h"
+#include "support/lists.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -22,17 +23,6 @@ QStringList column(const ListItems& list, int sub)
     for (int r = 1; r <= list.count(); ++r)
         out << (sub == 0 ? list.text(r) : list.subItem(r, sub));
     return out;
-}
-
-// Rows given as "text|sub1|sub2..."
-void fill(ListItems& list, const QStringList& rows)
-{
-    for (const QString& rowText : rows) {
-        const QStringList cells = rowText.split(QLatin1Char('|'));
-        const int row = list.add(cells.first());
-        for (int i = 1; i < cells.size(); ++i)
-            list.setSubItem(row, i, cells[i]);
-    }
 }
 
 QList<int> selectedRows(const ListItems& list)
@@ -180,7 +170,7 @@ void TestListItems::removeMovesRowsAndCurrent()
     QFETCH(bool, signalled);
 
     ListItems list;
-    fill(list, {"a", "b", "c", "d", "e"});
+    Fill(list, {"a", "b", "c", "d", "e"});
     list.setSelectedIndex(current);
     QSignalSpy spy(&list, &ListItems::selectionChanged);
     list.remove(removed);
@@ -195,7 +185,7 @@ void TestListItems::removeMovesRowsAndCurrent()
 void TestListItems::clearEmptiesListAndSelection()
 {
     ListItems list;
-    fill(list, {"a", "b"});
+    Fill(list, {"a", "b"});
     list.setSelectedIndex(2);
     QSignalSpy spy(&list, &ListItems::selectionChanged);
     list.clear();
@@ -241,7 +231,7 @@ void TestListItems::sortByColumn()
     list.addColumn("Name");
     list.addColumn("No.");
     list.addColumn("Status");
-    fill(list, rows);
+    Fill(list, rows);
     list.setSortKey(key);
     list.setSortOrder(ListItems::SortOrder(order));
     list.setSorted(true);
@@ -278,7 +268,7 @@ void TestListItems::sortKeepsEqualRowsInOrder()
     ListItems list;
     list.addColumn("Site");
     list.addColumn("Status");
-    fill(list, {"s1|Found", "s2|found", "s3|Missing", "s4|FOUND"});
+    Fill(list, {"s1|Found", "s2|found", "s3|Missing", "s4|FOUND"});
     list.setSortKey(1);
     list.setSorted(true);
     QCOMPARE(texts(list), QStringList({"s1", "s2", "s4", "s3"}));
@@ -290,7 +280,7 @@ void TestListItems::newRowsAreAppendedInSortedMode()
     ListItems list;
     list.addColumn("Site");
     list.addColumn("URL");
-    fill(list, {"b|2", "c|3"});
+    Fill(list, {"b|2", "c|3"});
     list.setSortKey(1);
     list.setSorted(true);
     const int row = list.add("a");
@@ -309,7 +299,7 @@ void TestListItems::selectionFollowsRowsAcrossSort()
 {
     ListItems list;
     list.setMultiSelect(true);
-    fill(list, {"d", "b", "a", "c"});
+    Fill(list, {"d", "b", "a", "c"});
     list.setSelected(1, true);       // d
     list.setSelected(3, true);       // a
     list.setSelectedIndex(2);        // b, current
@@ -332,7 +322,7 @@ void TestListItems::selectionFollowsRowsAcrossSort()
 void TestListItems::singleSelectKeepsOneRow()
 {
     ListItems list;
-    fill(list, {"a", "b", "c"});
+    Fill(list, {"a", "b", "c"});
     QCOMPARE(list.selectedIndex(), 0);
     list.setSelected(2, true);
     QCOMPARE(list.selectedIndex(), 2);
@@ -355,7 +345,7 @@ void TestListItems::multiSelectKeepsSeveralRows()
 {
     ListItems list;
     list.setMultiSelect(true);
-    fill(list, {"a", "b", "c", "d"});
+    Fill(list, {"a", "b", "c", "d"});
     list.setSelected(1, true);
     list.setSelected(3, true);
     list.setSelected(4, true);
@@ -374,7 +364,7 @@ void TestListItems::leavingMultiSelectKeepsCurrentOnly()
 {
     ListItems list;
     list.setMultiSelect(true);
-    fill(list, {"a", "b", "c"});
+    Fill(list, {"a", "b", "c"});
     list.setSelected(1, true);
     list.setSelected(3, true);
     list.setSelectedIndex(2);
@@ -410,7 +400,7 @@ void TestListItems::modelContractHolds()
     ListItems list;
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.addColumn("Site");
-    fill(list, {"b|2", "a|1", "c|3"});
+    Fill(list, {"b|2", "a|1", "c|3"});
     list.addColumn("URL");
     list.addColumn("Status");
     list.setSubItem(2, 2, "Found");
@@ -422,7 +412,7 @@ void TestListItems::modelContractHolds()
     list.remove(2);
     list.setSubItem(1, 9, "beyond the headers");
     list.clear();
-    fill(list, {"x"});
+    Fill(list, {"x"});
     QCOMPARE(list.count(), 1);
 }
 

@@ -13,6 +13,7 @@
 #include "maildb/mod_database.h"
 #include "base/code_page.h"
 #include "support/scan_rig.h"
+#include "support/files.h"
 
 namespace {
 
@@ -226,9 +227,7 @@ private slots:
         if (withTables) {
             QVERIFY(Run(EmailDatabasePath(), "CREATE TABLE websites (website TEXT, Date DATETIME)"));
         } else if (!fileBytes.isEmpty()) {
-            QFile file(EmailDatabasePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(fileBytes);
+            QVERIFY(WriteFile(EmailDatabasePath(), fileBytes));
         }
         QVERIFY(!AddEmail(QStringLiteral("joe@site.example")));
         QCOMPARE(QFile::exists(EmailDatabasePath()), withTables || !fileBytes.isEmpty());
@@ -254,11 +253,7 @@ private slots:
     {
         // A file of that name that is not the database is neither replaced nor given tables.
         QFETCH(QByteArray, fileBytes);
-        {
-            QFile file(EmailDatabasePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(fileBytes), fileBytes.size());
-        }
+        QVERIFY(WriteFile(EmailDatabasePath(), fileBytes));
         QString site = "http://www.site.example/";
         AddWebsite(site);
         QVERIFY(!AddEmail(QStringLiteral("joe@site.example")));
@@ -371,9 +366,7 @@ private slots:
         if (withTables) {
             QVERIFY(Run(EmailDatabasePath(), "CREATE TABLE websites (website TEXT, Date DATETIME)"));
         } else if (!fileBytes.isEmpty()) {
-            QFile file(EmailDatabasePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(fileBytes);
+            QVERIFY(WriteFile(EmailDatabasePath(), fileBytes));
         }
         QString address = "nobody@site.example.";
         QVERIFY(EmailExists(address)); // treated as already known

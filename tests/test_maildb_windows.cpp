@@ -27,14 +27,12 @@
 #include "support/email_db.h"
 #include "support/result_pages.h"
 #include "support/scan_rig.h"
+#include "support/files.h"
+#include "support/loopback.h"
+#include "support/settings_stores.h"
+#include "support/window_hooks.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct Message {
     QString text;
@@ -57,7 +55,7 @@ class TestMaildbWindows : public QObject {
     Q_OBJECT
     HttpFixture fixture;
     QTemporaryDir programFolder;
-    std::unique_ptr<QTemporaryDir> userStore, machineStore;
+    TempSettingsStores settingsStores;
     QList<Message> messages;
     int answer = MsgResultOk;
     QString chosenFile;
@@ -114,14 +112,12 @@ private slots:
         });
         SetAppPathForTests(programFolder.path());
         QVERIFY(fixture.start());
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), fixture.port()));
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
+        BrowseThrough(fixture);
+        ScanThrough(fixture);
     }
     void cleanupTestCase()
     {
-        SetMsgBoxHandlerForTests({});
-        SetFileDialogHandlerForTests({});
+        ClearWindowHooks();
         SetEndpointOverrideForTests({}, 0);
         QFile::remove(ListBuilderRun::ScratchFile());
     }
@@ -131,9 +127,7 @@ private slots:
         dialogs.clear();
         answer = MsgResultOk;
         chosenFile.clear();
-        userStore.reset(new QTemporaryDir);
-        machineStore.reset(new QTemporaryDir);
-        SetSettingsFoldersForTests(userStore->path(), machineStore->path());
+        settingsStores.renew();
         QFile::remove(ListBuilderRun::ScratchFile());
     }
 
@@ -264,11 +258,7 @@ private slots:
     {
         MakeDatabase({"new@one.com"});
         chosenFile = programFolder.filePath(QStringLiteral("old.txt"));
-        {
-            QFile f(chosenFile);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("an older and much longer export that must not survive\r\n");
-        }
+        QVERIFY(WriteFile(chosenFile, "an older and much longer export that must not survive\r\n"));
         ListItems list3;
         (new frmExport(list3))->Command1_Click();
         QCOMPARE(ReadFile(chosenFile), QByteArray("new@one.com;\r\n"));

@@ -3,6 +3,8 @@
 
 #include "projects/page_builder.h"
 #include "base/list_items.h"
+#include "support/lists.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,24 +19,7 @@
 
 namespace {
 
-// Rows given as "cell|cell|..." (the row's text first).
-void Fill(ListItems& list, const QStringList& rows)
-{
-    for (const QString& rowText : rows) {
-        const QStringList cells = rowText.split(QLatin1Char('|'));
-        const int row = list.add(cells.first());
-        for (int i = 1; i < cells.size(); ++i)
-            list.setSubItem(row, i, cells[i]);
-    }
-}
-
 const QString Q = QStringLiteral("\"");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 
@@ -224,14 +209,10 @@ void TestPageBuilder::saveWebpage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("links.htm");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(3000, 'o'));
-    }
+    QVERIFY(WriteFile(path, QByteArray(3000, 'o')));
     QString error;
     QVERIFY2(SaveWebpage(path, "<p>Grüße €</p>", "<a>x</a>", "end", &error), qPrintable(error));
-    QCOMPARE(ReadAll(path), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p>\r\n\r\n<a>x</a>\r\n\r\nend\r\n"));
+    QCOMPARE(ReadFile(path), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p>\r\n\r\n<a>x</a>\r\n\r\nend\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"links.htm"});
 }
 
@@ -255,11 +236,7 @@ void TestPageBuilder::saveWebpageWriteFailureKeepsOldFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("page.htm");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old page");
-    }
+    QVERIFY(WriteFile(path, "old page"));
     // No file of this process may grow beyond 64 bytes while the page is written.
     struct rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -274,7 +251,7 @@ void TestPageBuilder::saveWebpageWriteFailureKeepsOldFile()
 
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(ReadAll(path), QByteArray("old page"));
+    QCOMPARE(ReadFile(path), QByteArray("old page"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
 #else
     QSKIP("needs a file size limit");

@@ -4,6 +4,7 @@
 
 #include "app/test_hooks.h"
 #include "controls/play_sound.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -201,11 +202,7 @@ void TestPlaySound::missingFilePlaysDefaultSound()
 void TestPlaySound::brokenFilePlaysDefaultSound()
 {
     const QString broken = m_dir.filePath("broken.wav");
-    {
-        QFile f(broken);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("RIFF\x10\0\0\0WAVEjunk and more junk", 28);
-    }
+    QVERIFY(WriteFile(broken, QByteArray("RIFF\x10\0\0\0WAVEjunk and more junk", 28)));
     PlaySound(broken);
     QCOMPARE(LastSoundRequested(), broken);
     QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 1, 20000);

@@ -4,6 +4,7 @@
 #include "app/test_hooks.h"
 #include "projects/project_file.h"
 #include "base/list_items.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,19 +64,6 @@ const QByteArray OrdinaryBytes = "mysite.com\r\n"
                                  "RESULT:2|b.org/links.html|Direct Link|001|b.org/links.html\r\n"
                                  "RESULT:1|a.com|None Found|000|a.com\r\n"
                                  "\r\n";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 } // namespace
 
@@ -391,7 +379,7 @@ void TestProjectFile::unreadableFile()
     QVERIFY(!folder.ok);
     QVERIFY(!folder.error.isEmpty());
 
-    WriteAll(p("good.prj"), OrdinaryBytes);
+    QVERIFY(WriteFile(p("good.prj"), OrdinaryBytes));
     const ProjectReadResult good = ReadProjectFile(p("good.prj"));
     QVERIFY2(good.ok, qPrintable(good.error));
     QCOMPARE(good.data, OrdinaryProject());
@@ -401,16 +389,16 @@ void TestProjectFile::saveWritesTheFile()
 {
     QString error;
     QVERIFY2(SaveProjectFile(p("new.prj"), OrdinaryProject(), &error), qPrintable(error));
-    QCOMPARE(ReadAll(p("new.prj")), OrdinaryBytes);
+    QCOMPARE(ReadFile(p("new.prj")), OrdinaryBytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"new.prj"});
 }
 
 void TestProjectFile::saveReplacesWholeFile()
 {
     // An old file longer than the new text: nothing of its tail may remain.
-    WriteAll(p("old.prj"), QByteArray(5000, 'x'));
+    QVERIFY(WriteFile(p("old.prj"), QByteArray(5000, 'x')));
     QVERIFY(SaveProjectFile(p("old.prj"), OrdinaryProject()));
-    QCOMPARE(ReadAll(p("old.prj")), OrdinaryBytes);
+    QCOMPARE(ReadFile(p("old.prj")), OrdinaryBytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.prj"});
 }
 
@@ -423,11 +411,11 @@ void TestProjectFile::saveFailureReported()
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(p("taken.prj")).isDir());
 
-    WriteAll(p("plain"), "plain file");
+    QVERIFY(WriteFile(p("plain"), "plain file"));
     error.clear();
     QVERIFY(!SaveProjectFile(p("plain/x.prj"), OrdinaryProject(), &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(ReadAll(p("plain")), QByteArray("plain file"));
+    QCOMPARE(ReadFile(p("plain")), QByteArray("plain file"));
 
     const QString message = SaveProjectFailedMessage(p("plain/x.prj"), error);
     QVERIFY(message.contains(QDir::toNativeSeparators(p("plain/x.prj"))));
@@ -440,7 +428,7 @@ void TestProjectFile::saveWriteFailureKeepsOldFile()
     // A write that breaks off half way: the process may write no more than 64 bytes
     // into any file, so the new text cannot be written beside the old one.
     const QByteArray old = "old.com\r\nHTML01:\r\nHTML02:\r\nHTML03:\r\n\r\n";
-    WriteAll(p("kept.prj"), old);
+    QVERIFY(WriteFile(p("kept.prj"), old));
     ProjectData big = OrdinaryProject();
     big.html1 = QString(4096, QLatin1Char('h'));
 
@@ -457,7 +445,7 @@ void TestProjectFile::saveWriteFailureKeepsOldFile()
 
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(ReadAll(p("kept.prj")), old);
+    QCOMPARE(ReadFile(p("kept.prj")), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.prj"});
 #else
     QSKIP("needs a file size limit");

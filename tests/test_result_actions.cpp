@@ -3,21 +3,11 @@
 
 #include "projects/result_actions.h"
 #include "base/list_items.h"
+#include "support/lists.h"
 
 #include <QtTest>
 
 namespace {
-
-// Rows given as "cell|cell|..." (the row's text first).
-void Fill(ListItems& list, const QStringList& rows)
-{
-    for (const QString& rowText : rows) {
-        const QStringList cells = rowText.split(QLatin1Char('|'));
-        const int row = list.add(cells.first());
-        for (int i = 1; i < cells.size(); ++i)
-            list.setSubItem(row, i, cells[i]);
-    }
-}
 
 constexpr int Blue = 16711680;
 constexpr int Red = 255;

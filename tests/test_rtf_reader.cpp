@@ -2,6 +2,7 @@
 // destinations, and that malformed input neither crashes nor hangs.
 
 #include "controls/rtf_reader.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -261,10 +262,7 @@ void TestRtfReader::readsFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("x.rtf");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(Doc("From \\b file\\b0 ."));
-    f.close();
+    QVERIFY(WriteFile(path, Doc("From \\b file\\b0 .")));
     QTextDocument doc;
     QVERIFY(ReadRtfFile(path, &doc));
     QCOMPARE(Text(doc), QStringLiteral("From file."));

@@ -10,6 +10,7 @@
 #include "scan/scan_engine.h"
 #include "base/list_items.h"
 #include "base/statistics.h"
+#include "support/loopback.h"
 
 class TestScanLifeCycle : public QObject {
     Q_OBJECT
@@ -20,13 +21,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fixture.start());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
 

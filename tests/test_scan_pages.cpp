@@ -14,22 +14,12 @@
 #include "scan/link_tests.h"
 #include "support/compress.h"
 #include "support/scan_rig.h"
+#include "support/lists.h"
+#include "support/loopback.h"
 
 namespace {
 
 const QString kDomain = QStringLiteral("mysite.example");
-
-QStringList Rows(const ListItems& list)
-{
-    QStringList rows;
-    for (int r = 1; r <= list.count(); ++r) {
-        QStringList cells{list.text(r)};
-        for (int c = 1; c < list.columnCount(); ++c)
-            cells << list.subItem(r, c);
-        rows << cells.join('|');
-    }
-    return rows;
-}
 
 QByteArray Page(const QByteArray& body) { return "<html><body>\r\n" + body + "\r\n</body></html>"; }
 
@@ -79,13 +69,11 @@ private slots:
     {
         // The redirect fetch blocks the thread: the server must answer from its own.
         QVERIFY(fixture.startInThread());
-        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
-        SetAppPathForTests(programFolder.path());
+        ScanThrough(fixture, programFolder);
     }
     void init()
     {
-        fixture.clearSites();
-        fixture.clearLog();
+        fixture.clear();
     }
     void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
 
@@ -669,7 +657,8 @@ private slots:
         KnownPages known(sites, queue);
         QVector<QString> history(kPageHistorySize);
         QRandomGenerator rng(1234);
-        const QStringList parts{"a", "b", "dir", "x.html", "www.", "A", "p", "/", ".", "Dir"};
+        const QStringList parts{"a", "b", "dir", "x.html", "www.", "A", "p", "/", ".", "Dir", "\u00C4", "\u00E4",
+                                "\u017F", "s", "\u212A", "k"};
         auto randomText = [&] {
             QString t = QStringLiteral("h.example/");
             const int n = int(rng.bounded(1, 5));
@@ -687,19 +676,30 @@ private slots:
                 queue.add(randomText());
                 break;
             case 2:
-                if (queue.count())
-                    queue.remove(1);
+                if (queue.count() && rng.bounded(4) == 0)
+                    queue.setText(int(rng.bounded(1, queue.count() + 1)), randomText());
+                else if (queue.count())
+                    queue.remove(int(rng.bounded(1, queue.count() + 1)));
                 break;
             case 3: {
                 ++top;
                 const QString page = randomText();
                 history[top] = page;
                 known.SetHistory(top, page);
+                // What the scan does with a page it finds: history, then queue.
+                if (rng.bounded(2))
+                    queue.add(page);
                 break;
             }
             case 4:
-                if (rng.bounded(20) == 0)
+                if (rng.bounded(5) == 0) {
                     top = 0; // a new site starts over; older entries stay
+                    // and may be written over before anything is asked
+                    for (int k = int(rng.bounded(4)); k > 0; --k) {
+                        history[++top] = randomText();
+                        known.SetHistory(top, history[top]);
+                    }
+                }
                 break;
             default: {
                 QString a = randomText().mid(int(rng.bounded(4)));
@@ -717,6 +717,31 @@ private slots:
         }
         QString beyond = QStringLiteral("never.example/x");
         QVERIFY(known.IsKnownUrl(beyond, kPageHistorySize));
+    }
+
+    // A queued page is answered through its history entry; once that entry is
+    // written over or falls out of the live part, the queue row answers itself.
+    void knownPagesQueueRowOutlivesItsHistoryEntry_data()
+    {
+        QTest::addColumn<bool>("rewrite");
+        QTest::addColumn<qint32>("top");
+        QTest::newRow("entry written over") << true << 1;
+        QTest::newRow("history shorter again") << false << 0;
+    }
+    void knownPagesQueueRowOutlivesItsHistoryEntry()
+    {
+        QFETCH(bool, rewrite);
+        QFETCH(qint32, top);
+        ListItems sites, queue;
+        KnownPages known(sites, queue);
+        known.SetHistory(1, QStringLiteral("h.example/old.html"));
+        queue.add(QStringLiteral("h.example/old.html"));
+        if (rewrite)
+            known.SetHistory(1, QStringLiteral("h.example/new.html"));
+        QString asked = QStringLiteral("h.example/OLD.html");
+        QVERIFY(known.IsKnownUrl(asked, top));
+        QString other = QStringLiteral("h.example/other.html");
+        QVERIFY(!known.IsKnownUrl(other, top));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/test_hooks.h"
 #include "base/services.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,21 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
 
 QStringList Listing(const QString& folder)
 {
@@ -70,13 +56,13 @@ private slots:
 void TestServices::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    WriteFile(p("a.txt"), "a");
-    WriteFile(p(".x"), "hidden");
+    QVERIFY(WriteFile(p("a.txt"), "a"));
+    QVERIFY(WriteFile(p(".x"), "hidden"));
     QVERIFY(QDir(m_dir.path()).mkdir("sub"));
-    WriteFile(p("sub/Inner.DAT"), "inner");
+    QVERIFY(WriteFile(p("sub/Inner.DAT"), "inner"));
     // A folder and a file whose names differ only in letter case.
     QVERIFY(QDir(m_dir.path()).mkdir("Data"));
-    WriteFile(p("data"), "file beside the folder");
+    QVERIFY(WriteFile(p("data"), "file beside the folder"));
     QVERIFY(QFile::link(p("a.txt"), p("link-to-a")));
     QVERIFY(QFile::link(p("gone.txt"), p("dangling")));
 }
@@ -177,9 +163,9 @@ void TestServices::copyWritesExactCopy()
     QTemporaryDir dir;
     const QString source = dir.filePath("source.bin");
     const QString destination = dir.filePath("destination.bin");
-    WriteFile(source, content);
+    QVERIFY(WriteFile(source, content));
     if (oldDestination != "<none>")
-        WriteFile(destination, oldDestination);
+        QVERIFY(WriteFile(destination, oldDestination));
 
     QVERIFY(CopyFileQuiet(source, destination));
     QCOMPARE(ReadFile(destination), content);
@@ -192,7 +178,7 @@ void TestServices::copyOntoItself()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("same.txt");
-    WriteFile(file, "unchanged");
+    QVERIFY(WriteFile(file, "unchanged"));
     QVERIFY(CopyFileQuiet(file, file));
     QCOMPARE(ReadFile(file), QByteArray("unchanged"));
 }
@@ -218,9 +204,9 @@ void TestServices::copyFailureLeavesDestination()
     QFETCH(QString, source);
     QFETCH(QString, destination);
     QTemporaryDir dir;
-    WriteFile(dir.filePath("src.txt"), "new content");
-    WriteFile(dir.filePath("dest.txt"), "old content");
-    WriteFile(dir.filePath("plain"), "a file");
+    QVERIFY(WriteFile(dir.filePath("src.txt"), "new content"));
+    QVERIFY(WriteFile(dir.filePath("dest.txt"), "old content"));
+    QVERIFY(WriteFile(dir.filePath("plain"), "a file"));
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     const QStringList before = Listing(dir.path());
 
@@ -239,8 +225,8 @@ void TestServices::copyIntoReadOnlyFolder()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("locked"));
     const QString locked = dir.filePath("locked");
-    WriteFile(dir.filePath("src.txt"), "new content");
-    WriteFile(locked + "/dest.txt", "old content");
+    QVERIFY(WriteFile(dir.filePath("src.txt"), "new content"));
+    QVERIFY(WriteFile(locked + "/dest.txt", "old content"));
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     const auto unlock = qScopeGuard([&] {
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -296,10 +282,10 @@ void TestServices::scratchWriters()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir, elsewhere;
     const QString outside = elsewhere.filePath("outside.txt");
-    WriteFile(outside, "outside");
+    QVERIFY(WriteFile(outside, "outside"));
     const QString path = dir.filePath("scratch.txt");
     if (entry == "file")
-        WriteFile(path, old);
+        QVERIFY(WriteFile(path, old));
     else if (entry == "symbolic link")
         QVERIFY(QFile::link(outside, path));
     else if (entry == "second name")

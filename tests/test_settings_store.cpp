@@ -5,6 +5,7 @@
 #include "base/settings_store.h"
 #include "base/statistics.h"
 #include "support/scan_rig.h"
+#include "support/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,22 +24,6 @@ namespace {
 const QString Product = QStringLiteral(LT_PRODUCT_NAME);
 const QString Company = QStringLiteral(LT_COMPANY_NAME);
 const QString Section = QStringLiteral("Settings");
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
 
 // Counts the questions and answers them from a script; an exhausted script aborts.
 struct ScriptedAnswers {
@@ -71,7 +56,7 @@ private:
     QString machineFile() const { return m_machine + '/' + Company + '/' + Product + ".ini"; }
     QString userFile() const { return m_user + '/' + Company + '/' + Product + ".ini"; }
     // The machine-wide folder becomes a plain file: nothing can be created below it.
-    void blockMachineStore() { WriteFile(m_machine, "not a folder"); }
+    void blockMachineStore() { QVERIFY(WriteFile(m_machine, "not a folder")); }
 
 private slots:
     void init();
@@ -235,13 +220,13 @@ void TestSettingsStore::userOtherApplicationsAreSeparate()
 void TestSettingsStore::userListLineReadsAsText()
 {
     // Someone edited the file by hand and left an unquoted comma.
-    WriteFile(userFile(), "[Settings]\ntxtHTML1=first, second\n");
+    QVERIFY(WriteFile(userFile(), "[Settings]\ntxtHTML1=first, second\n"));
     QCOMPARE(GetUserSetting("txtHTML1", "default"), QString("first, second"));
 }
 
 void TestSettingsStore::userUnwritableStoreReportsFailure()
 {
-    WriteFile(m_user, "not a folder");
+    QVERIFY(WriteFile(m_user, "not a folder"));
     QVERIFY(SaveUserSetting("chkAuto", "0"));
     // The value lives on in memory and waits for a store that can be written.
     QVERIFY(!FlushUserSettings());
@@ -341,7 +326,7 @@ void TestSettingsStore::machineValueEndsAtZero()
 
 void TestSettingsStore::machineEmptyValue()
 {
-    WriteFile(machineFile(), "[Settings]\nshowHelp=\n");
+    QVERIFY(WriteFile(machineFile(), "[Settings]\nshowHelp=\n"));
     RegError error;
     const QString value = GetRegSetting(Product, Section, "showHelp", "1", &error);
     QVERIFY(!value.isNull());
@@ -354,7 +339,7 @@ void TestSettingsStore::machineReadsAreNotCached()
     SaveRegSetting(Product, Section, "showHelp", "0");
     QCOMPARE(GetRegSetting(Product, Section, "showHelp", "1"), QString("0"));
     // Another program changes the file behind our back.
-    WriteFile(machineFile(), "[Settings]\nshowHelp=changed\n");
+    QVERIFY(WriteFile(machineFile(), "[Settings]\nshowHelp=changed\n"));
     QCOMPARE(GetRegSetting(Product, Section, "showHelp", "1"), QString("changed"));
     QVERIFY(QFile::remove(machineFile()));
     QCOMPARE(GetRegSetting(Product, Section, "showHelp", "1"), QString("1"));
@@ -408,7 +393,7 @@ void TestSettingsStore::machineNotAString()
 {
     QFETCH(QByteArray, line);
     QFETCH(int, number);
-    WriteFile(machineFile(), "[Settings]\n" + line + "\nother=1\n");
+    QVERIFY(WriteFile(machineFile(), "[Settings]\n" + line + "\nother=1\n"));
     RegError error;
     QCOMPARE(GetRegSetting(Product, Section, "showHelp", "1", &error), QString("1"));
     QCOMPARE(error.number, number);
@@ -432,7 +417,7 @@ void TestSettingsStore::machineUnreadableByPermissions()
 {
     if (geteuid() == 0)
         QSKIP("file permissions do not stop the superuser");
-    WriteFile(machineFile(), "[Settings]\nshowHelp=0\n");
+    QVERIFY(WriteFile(machineFile(), "[Settings]\nshowHelp=0\n"));
     QVERIFY(QFile::setPermissions(machineFile(), QFileDevice::Permissions()));
     RegError error;
     QCOMPARE(GetRegSetting(Product, Section, "showHelp", "1", &error), QString("1"));

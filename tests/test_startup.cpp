@@ -4,6 +4,8 @@
 #include "base/branding.h"
 #include "windows/frm_splash.h"
 #include "controls/skin.h"
+#include "support/files.h"
+#include "support/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,25 +40,10 @@ QByteArray TestSkinText()
            "Color4=#101010\n";
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
-}
-
 QColor PixelAt(QWidget* w, QPoint at)
 {
     const QImage img = w->grab().toImage();
     return QColor(img.pixel(at));
-}
-
-int Px(int twips)
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return qRound(twips * (s ? s->logicalDotsPerInchX() : 96.0) / 1440.0);
 }
 
 // A window with frames and labels for the label copy:

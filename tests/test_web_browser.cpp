@@ -1,6 +1,7 @@
 // The embedded browser control, driven against local files and a loopback server.
 
 #include "controls/web_browser.h"
+#include "support/browser_test_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -312,15 +313,6 @@ void TestWebBrowser::crashedPageIsSurvived()
     QCOMPARE(browser.BodyHtml(), QString("<p>still here</p>"));
 }
 
-// The engine needs shared GL contexts set up before the application object exists,
-// as the program's own main() does.
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWebBrowser test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LT_BROWSER_TEST_MAIN(TestWebBrowser)
 
 #include "test_web_browser.moc"

@@ -6,6 +6,7 @@
 #include "scan/net_endpoint.h"
 #include "scan/web_fetch.h"
 #include "base/code_page.h"
+#include "support/loopback.h"
 
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -21,17 +22,6 @@ QByteArray MixedBytes(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 256) & 0xFF);
     return bytes;
-}
-
-// A port on loopback that nothing listens on.
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace
@@ -77,7 +67,7 @@ private:
 void TestWebFetch::initTestCase()
 {
     QVERIFY(m_server.startInThread());
-    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), m_server.port());
+    ScanThrough(m_server);
 }
 
 void TestWebFetch::cleanupTestCase()
@@ -88,9 +78,8 @@ void TestWebFetch::cleanupTestCase()
 
 void TestWebFetch::init()
 {
-    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), m_server.port());
-    m_server.clearSites();
-    m_server.clearLog();
+    ScanThrough(m_server);
+    m_server.clear();
 }
 
 void TestWebFetch::schemeAndRequest_data()

@@ -34,6 +34,15 @@ constexpr char16_t FoldAscii(char16_t c)
     return c;
 }
 
+// Does `text` hold the lower-case ASCII `word` at `at`, ignoring case as Qt does?
+inline bool HasWordAt(QStringView text, qsizetype at, const char* word)
+{
+    for (qsizetype k = 0; word[k]; ++k)
+        if (at + k >= text.size() || FoldAscii(text[at + k].unicode()) != char16_t(word[k]))
+            return false;
+    return true;
+}
+
 inline bool IsAscii(QStringView text)
 {
     for (const QChar c : text)
@@ -71,6 +80,38 @@ inline int Rarity(char16_t c)
     return c < 128 ? kTable.rank[c] : 255;
 }
 
+#if defined(__SSE2__)
+// FindFolded's vector part: from `i`, eight characters at a time, up to the last whole
+// block before `end`. A letter is matched in both cases by setting the 0x20 bit
+// (only the two cases of a letter become that letter so); `other` is the one further
+// character that folds to `c` ("s", "k"), looked for only when `kOther`.
+template <bool kOther>
+inline qsizetype FindFoldedBlocks(const char16_t* t, qsizetype& i, qsizetype end, char16_t c, char16_t other)
+{
+    const bool letter = c >= u'a' && c <= u'z';
+    const __m128i bits = _mm_set1_epi16(short(letter ? 0x20 : 0));
+    const __m128i wantC = _mm_set1_epi16(short(c));
+    const __m128i wantOther = _mm_set1_epi16(short(other));
+    const auto hits = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        const __m128i hit = _mm_cmpeq_epi16(_mm_or_si128(v, bits), wantC);
+        return kOther ? _mm_or_si128(hit, _mm_cmpeq_epi16(v, wantOther)) : hit;
+    };
+    // Thirty-two characters a turn while nothing is found: one branch instead of four.
+    for (; i + 32 <= end; i += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)), _mm_or_si128(hits(i + 16), hits(i + 24)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
+    for (; i + 8 <= end; i += 8) {
+        const int mask = _mm_movemask_epi8(hits(i));
+        if (mask != 0)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+    return -1;
+}
+#endif
+
 // The first position from `from` to before `end` whose character folds to the ASCII
 // character `c` (which is already folded), or -1.
 inline qsizetype FindFolded(const char16_t* t, qsizetype from, qsizetype end, char16_t c)
@@ -79,17 +120,10 @@ inline qsizetype FindFolded(const char16_t* t, qsizetype from, qsizetype end, ch
     const char16_t other = c == u's' ? char16_t(0x017F) : c == u'k' ? char16_t(0x212A) : c;
     qsizetype i = from;
 #if defined(__SSE2__)
-    const __m128i wantC = _mm_set1_epi16(short(c));
-    const __m128i wantUpper = _mm_set1_epi16(short(upper));
-    const __m128i wantOther = _mm_set1_epi16(short(other));
-    for (; i + 8 <= end; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, wantC), _mm_cmpeq_epi16(v, wantUpper)),
-                                         _mm_cmpeq_epi16(v, wantOther));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0)
-            return i + (__builtin_ctz(unsigned(mask)) >> 1);
-    }
+    const qsizetype found = other != c ? FindFoldedBlocks<true>(t, i, end, c, other)
+                                       : FindFoldedBlocks<false>(t, i, end, c, other);
+    if (found >= 0)
+        return found;
 #endif
     for (; i < end; ++i)
         if (t[i] == c || t[i] == upper || t[i] == other)

@@ -127,7 +127,7 @@ QString WebBrowser::LocationURL() const { return m_view->url().toString(QUrl::Fu
 
 QString WebBrowser::LocationName() const { return m_view->title(); }
 
-QString WebBrowser::BodyHtml(int timeoutMs)
+QString WebBrowser::BodyHtml(int timeoutMs, bool* answered)
 {
     // The script answers later through the event loop; the answer may even come after
     // we gave up, so it writes into shared state and only wakes a loop that still exists.
@@ -151,6 +151,8 @@ QString WebBrowser::BodyHtml(int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     answer->loop = nullptr;
+    if (answered)
+        *answered = answer->done;
     return answer->done ? answer->html : QString();
 }
 

@@ -35,8 +35,8 @@ public:
     QString LocationURL() const;              // address of the page shown
     QString LocationName() const;             // its title
     // The HTML inside the document's body as one text; empty when the page has no
-    // body or the engine does not answer within timeoutMs.
-    QString BodyHtml(int timeoutMs = 5000);
+    // body or the engine does not answer within timeoutMs (*answered tells which).
+    QString BodyHtml(int timeoutMs = 5000, bool* answered = nullptr);
 
     // The address a text given to Navigate becomes.
     static QUrl addressToUrl(const QString& address);

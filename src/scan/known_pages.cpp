@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 // ---------------------------------------------------------------------------
@@ -38,6 +39,42 @@ quint64 PieceKey(const QChar* c)
 
 qsizetype PieceCount(qsizetype size) { return std::max<qsizetype>(0, size - (kPiece - 1)); }
 
+// A text folded as QString::toCaseFolded does, on the stack: an ASCII text (every
+// address the scan makes) needs only its capitals lowered.
+using Folded = QVarLengthArray<char16_t, 256>;
+void FoldInto(const QString& text, Folded& out)
+{
+    out.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            const QString folded = text.toCaseFolded();
+            out.resize(folded.size());
+            std::copy(folded.utf16(), folded.utf16() + folded.size(), out.data());
+            return;
+        }
+        out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+    }
+}
+
+// The exact-text table's key. Equal texts give equal keys; two texts that share one
+// are told apart by comparing the stored text.
+quint64 TextKey(QStringView text)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(text.size());
+    const char16_t* p = text.utf16();
+    qsizetype n = text.size();
+    for (; n >= 4; n -= 4, p += 4) {
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; n > 0; --n, ++p)
+        h = (h ^ *p) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
 } // namespace
 
 void SubstringIndex::insert(quint32 id, const QString& text)
@@ -46,7 +83,7 @@ void SubstringIndex::insert(quint32 id, const QString& text)
         erase(id);
     const QString folded = text.toCaseFolded();
     m_texts.insert(id, folded);
-    m_exact.insert(folded, id);
+    m_exact.insert(TextKey(folded), id);
     // A piece that repeats in the text is posted once.
     QVarLengthArray<quint64, 128> keys;
     for (qsizetype i = 0; i + kPiece <= folded.size(); ++i)
@@ -64,7 +101,7 @@ void SubstringIndex::erase(quint32 id)
     if (it == m_texts.end())
         return;
     const qsizetype pieces = PieceCount(it->size());
-    const auto exact = m_exact.find(*it);
+    const auto exact = m_exact.find(TextKey(*it));
     if (exact != m_exact.end() && *exact == id)
         m_exact.erase(exact);
     m_texts.erase(it);
@@ -93,7 +130,9 @@ void SubstringIndex::compact()
 
 bool SubstringIndex::anyContains(const QString& text, const std::function<bool(quint32)>& accept) const
 {
-    const QString folded = text.toCaseFolded();
+    Folded buffer;
+    FoldInto(text, buffer);
+    const QStringView folded(buffer.data(), buffer.size());
     auto matches = [&](quint32 id) {
         if (accept && !accept(id))
             return false;
@@ -101,9 +140,12 @@ bool SubstringIndex::anyContains(const QString& text, const std::function<bool(q
         return it != m_texts.end() && it->contains(folded);
     };
     // Most links name a page already known: one lookup answers them.
-    const auto exact = m_exact.constFind(folded);
-    if (exact != m_exact.cend() && (!accept || accept(*exact)))
-        return true;
+    const auto exact = m_exact.constFind(TextKey(folded));
+    if (exact != m_exact.cend() && (!accept || accept(*exact))) {
+        const auto it = m_texts.find(*exact);
+        if (it != m_texts.end() && QStringView(*it) == folded)
+            return true;
+    }
     if (folded.size() < kPiece) {
         for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
             if (matches(it.key()))
@@ -161,16 +203,40 @@ void KnownPages::QueueInserted(int first, int last)
         return;
     }
     for (int row = first; row <= last; ++row) {
-        const quint32 id = m_nextId++;
-        m_queueIds.insert(row, id);
-        m_queueIndex.insert(id, m_queue.text(row + 1));
+        if (m_lastHistoryIndex >= 0 && first == last && m_queue.text(row + 1) == m_lastHistoryText) {
+            // The history entry just written holds the same text: it gives every answer
+            // this row would, as long as the entry is live.
+            m_queueIds.insert(row, 0);
+            m_maxShadow = std::max(m_maxShadow, m_lastHistoryIndex);
+            m_lastHistoryIndex = -1;
+            m_lastHistoryText.clear();
+            continue;
+        }
+        m_queueIds.insert(row, 0);
+        IndexQueueRow(row);
     }
+}
+
+void KnownPages::IndexQueueRow(int row)
+{
+    const quint32 id = m_nextId++;
+    m_queueIds[row] = id;
+    m_queueIndex.insert(id, m_queue.text(row + 1));
+}
+
+void KnownPages::UnshadowAll()
+{
+    for (int row = 0; row < m_queueIds.size(); ++row)
+        if (m_queueIds[row] == 0)
+            IndexQueueRow(row);
+    m_maxShadow = -1;
 }
 
 void KnownPages::QueueRemoved(int first, int last)
 {
     for (int row = last; row >= first && row < m_queueIds.size(); --row) {
-        m_queueIndex.erase(m_queueIds[row]);
+        if (m_queueIds[row] != 0)
+            m_queueIndex.erase(m_queueIds[row]);
         m_queueIds.remove(row);
     }
 }
@@ -180,18 +246,28 @@ void KnownPages::QueueReset()
     m_queueIndex.clear();
     m_queueIds.clear();
     m_nextId = 1;
+    m_maxShadow = -1;
+    m_lastHistoryIndex = -1;
     QueueInserted(0, m_queue.count() - 1);
 }
 
 void KnownPages::QueueChanged(int first, int last)
 {
-    for (int row = first; row <= last && row < m_queueIds.size(); ++row)
-        m_queueIndex.insert(m_queueIds[row], m_queue.text(row + 1));
+    for (int row = first; row <= last && row < m_queueIds.size(); ++row) {
+        if (m_queueIds[row] == 0)
+            IndexQueueRow(row);
+        else
+            m_queueIndex.insert(m_queueIds[row], m_queue.text(row + 1));
+    }
 }
 
 void KnownPages::SetHistory(qint32 index, const QString& page)
 {
+    if (index <= m_maxShadow)
+        UnshadowAll();
     m_history.insert(quint32(index), page);
+    m_lastHistoryIndex = index;
+    m_lastHistoryText = page;
 }
 
 bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
@@ -210,6 +286,8 @@ bool KnownPages::IsKnownUrl(QString& link, qint32 lPagesFound)
         return true;
     if (lPagesFound >= kPageHistorySize)
         return true;
+    if (lPagesFound < m_maxShadow)
+        UnshadowAll();
     // The history holds every page queued for the site, so a link seen before is
     // found there first; the answer does not depend on the order of the looks.
     if (m_history.anyContains(link, [lPagesFound](quint32 id) { return id <= quint32(qMax(0, lPagesFound)); }))

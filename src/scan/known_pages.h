@@ -27,7 +27,7 @@ private:
     void compact();
 
     QHash<quint32, QString> m_texts; // case-folded
-    QHash<QString, quint32> m_exact; // a text to one of the ids that hold it
+    QHash<quint64, quint32> m_exact; // a text's hash to one of the ids that hold it
     QHash<quint64, QVector<quint32>> m_postings;
     qint64 m_livePostings = 0;
     qint64 m_deadPostings = 0;
@@ -38,7 +38,9 @@ class KnownPages : public QObject {
 public:
     KnownPages(const ListItems& List1, const ListItems& List2, QObject* parent = nullptr);
 
-    // Mirrors a write of the page history.
+    // Mirrors a write of the page history. A queue row added next with the same text
+    // is answered by this entry while it stays in the history's live part, so it is
+    // not indexed a second time (the scan queues every page it stores).
     void SetHistory(qint32 index, const QString& page);
     // The page history, as far as the current site has filled it, is entries 0 to
     // lPagesFound; once that passes the last entry every link counts as known.
@@ -49,13 +51,21 @@ private:
     void QueueRemoved(int first, int last);
     void QueueReset();
     void QueueChanged(int first, int last);
+    void IndexQueueRow(int row);
+    void UnshadowAll();
 
     const ListItems& m_sites;
     const ListItems& m_queue;
     QSet<QString> m_siteForms;
     bool m_sitesDirty = true;
     SubstringIndex m_queueIndex;
-    QVector<quint32> m_queueIds; // id of each queue row, in row order
+    QVector<quint32> m_queueIds; // id of each queue row, in row order; 0: shadowed
     quint32 m_nextId = 1;
     SubstringIndex m_history;    // id = history index
+    // The last history write, until a queue row takes it as its shadow.
+    qint32 m_lastHistoryIndex = -1;
+    QString m_lastHistoryText;
+    // Highest history index a shadowed queue row relies on (-1: none). A question
+    // about a shorter history, or a write at or below it, indexes those rows after all.
+    qint32 m_maxShadow = -1;
 };

@@ -50,6 +50,21 @@ void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buf
     out.append(text.utf16() + done, text.size() - done);
 }
 
+// The drops by content: "javascript", "mailto", "file://", "unsaved:" or "#" anywhere,
+// ignoring case. One pass over the link instead of a search for each.
+bool HasDroppedWord(QStringView link)
+{
+    for (qsizetype i = 0; i < link.size(); ++i) {
+        const char16_t c = FoldSearch::FoldAscii(link[i].unicode());
+        if (c == u'#')
+            return true;
+        for (const char* word : {"javascript", "mailto", "file://", "unsaved:"})
+            if (c == char16_t(word[0]) && FoldSearch::HasWordAt(link, i, word))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString ExtractHrefLink(QStringView line)
@@ -64,25 +79,53 @@ QString ExtractHrefLink(QStringView line)
     // to its end for nothing.
     const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
     const QStringView from = gt >= 0 && gt + 2 < line.size() ? line.mid(at, gt + 2 - at) : line.mid(at);
-    Buffer first, second;
-    ReplaceInto(from, QLatin1StringView("href=\""), u"href=", first);
-    ReplaceInto(View(first), QLatin1StringView("href='"), u"href=", second);
-    const QStringView working = View(second);
 
-    // The value ends at the first quote or ">" among all but the last character;
-    // without one, the last two characters go (the ending repairs of resolution
-    // complete ".ht", ".as" and ".ph").
-    qsizetype end = -1;
-    for (qsizetype k = 0; k + 1 < working.size(); ++k) {
-        const QChar c = working[k];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-            end = k;
-            break;
+    // The common line (every line of a saved page) has this one "href=" only. Then the
+    // two quote removals take at most a double quote and then a single quote right
+    // behind it, and create no other "href=", so the value is read in place.
+    QStringView link;
+    bool read = false;
+    Buffer first, second;
+    if (FindHref(from, 1) < 0) {
+        qsizetype k = 5;
+        if (k < from.size() && from[k] == QLatin1Char('"'))
+            ++k;
+        if (k < from.size() && from[k] == QLatin1Char('\''))
+            ++k;
+        const QStringView rest = from.mid(k);
+        qsizetype end = -1;
+        for (qsizetype j = 0; j + 1 < rest.size(); ++j) {
+            const QChar c = rest[j];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
+                end = j;
+                break;
+            }
         }
+        // Without an end the cut may reach into "href=" itself: the general way below.
+        read = end >= 0 || rest.size() >= 2;
+        if (read)
+            link = end >= 0 ? rest.left(end) : rest.left(rest.size() - 2);
     }
-    ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
-                QLatin1StringView("href="), {}, first);
-    QStringView link = View(first);
+    if (!read) {
+        ReplaceInto(from, QLatin1StringView("href=\""), u"href=", first);
+        ReplaceInto(View(first), QLatin1StringView("href='"), u"href=", second);
+        const QStringView working = View(second);
+
+        // The value ends at the first quote or ">" among all but the last character;
+        // without one, the last two characters go (the ending repairs of resolution
+        // complete ".ht", ".as" and ".ph").
+        qsizetype end = -1;
+        for (qsizetype k = 0; k + 1 < working.size(); ++k) {
+            const QChar c = working[k];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
+                end = k;
+                break;
+            }
+        }
+        ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
+                    QLatin1StringView("href="), {}, first);
+        link = View(first);
+    }
     while (!link.isEmpty() && link.front() == QLatin1Char(' '))
         link = link.mid(1);
     while (!link.isEmpty() && link.back() == QLatin1Char(' '))
@@ -91,11 +134,8 @@ QString ExtractHrefLink(QStringView line)
     if (blank >= 0)
         link.truncate(blank);
 
-    if (link.size() < 6)
+    if (link.size() < 6 || HasDroppedWord(link))
         return {};
-    for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
-        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(word)))
-            return {};
     // Each ending holds one ".", at its start: a link can end in one only from its
     // last ".", so that tail is compared once with each.
     const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
@@ -126,24 +166,30 @@ QString NormaliseHrefs(QString page)
                 left -= pass;
         return blanks - left;
     };
+    // Where each "href=" stands and how many blanks behind it go, found once.
+    struct Href {
+        qsizetype at;
+        qsizetype blanks;
+    };
+    QVarLengthArray<Href, 256> hrefs;
     qsizetype size = text.size();
-    bool any = false;
-    for (qsizetype at = 0; (at = FindHref(text, at)) >= 0; any = true) {
+    for (qsizetype at = 0; (at = FindHref(text, at)) >= 0;) {
+        const qsizetype blanks = blanksRemoved(at + 5);
+        hrefs.append({at, blanks});
+        size += 2 - blanks;
         at += 5;
-        size += 2 - blanksRemoved(at);
     }
-    if (!any)
+    if (hrefs.isEmpty())
         return page;
 
     QString out(size, Qt::Uninitialized);
     QChar* to = out.data();
     qsizetype from = 0;
-    for (qsizetype at; (at = FindHref(text, from)) >= 0;) {
-        to = std::copy(text.data() + from, text.data() + at, to);
+    for (const Href& h : hrefs) {
+        to = std::copy(text.data() + from, text.data() + h.at, to);
         for (const char c : {'\r', '\n', 'h', 'r', 'e', 'f', '='})
             *to++ = QLatin1Char(c);
-        from = at + 5;
-        from += blanksRemoved(from);
+        from = h.at + 5 + h.blanks;
     }
     std::copy(text.data() + from, text.data() + text.size(), to);
     return out;
@@ -197,7 +243,14 @@ QList<QStringView> PageLineViews(QStringView page)
 
 QString WithoutLineBreaks(QStringView text)
 {
-    QString out(text.size(), Qt::Uninitialized);
+    QString out;
+    WithoutLineBreaksInto(text, out);
+    return out;
+}
+
+void WithoutLineBreaksInto(QStringView text, QString& out)
+{
+    out.resize(text.size());
     const char16_t* in = text.utf16();
     char16_t* to = reinterpret_cast<char16_t*>(out.data());
     const qsizetype n = text.size();
@@ -223,5 +276,4 @@ QString WithoutLineBreaks(QStringView text)
         if (in[i] != u'\r' && in[i] != u'\n')
             to[kept++] = in[i];
     out.truncate(kept);
-    return out;
 }

@@ -31,6 +31,8 @@ private:
 };
 // The text with every CR and every LF removed.
 QString WithoutLineBreaks(QStringView text);
+// The same, written into `out`, whose memory is reused when nothing else shares it.
+void WithoutLineBreaksInto(QStringView text, QString& out);
 
 // The lines PageLines gives for the page followed by CR LF (as the page file holds
 // it), as views into `page`.

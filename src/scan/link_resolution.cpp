@@ -26,12 +26,28 @@ bool EndsNoCase(const QString& text, const char* end)
     return true;
 }
 
+// link.contains("//"), without Qt's general search for a two-character text.
+bool HasDoubleSlash(QStringView link)
+{
+    for (qsizetype at = link.indexOf(QLatin1Char('/')); at >= 0 && at + 1 < link.size();
+         at = link.indexOf(QLatin1Char('/'), at + 1))
+        if (link[at + 1] == QLatin1Char('/'))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool HasHostMark(const QString& link)
 {
-    for (const char* mark : kHostMarks) {
-        if (FoldSearch::ContainsNoCase(link, QLatin1StringView(mark)))
+    // One pass: every mark starts with "w" or ".", and the rest is compared there.
+    const QStringView text(link);
+    const auto at = [&text](qsizetype i, const char* mark) { return FoldSearch::HasWordAt(text, i, mark); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = FoldSearch::FoldAscii(text[i].unicode());
+        if (c == u'w' && (at(i, "ww2.") || at(i, "www.")))
+            return true;
+        if (c == u'.' && (at(i, ".com") || at(i, ".net") || at(i, ".edu") || at(i, ".gov")))
             return true;
     }
     return false;
@@ -39,6 +55,9 @@ bool HasHostMark(const QString& link)
 
 bool StripLinkSchemes(QString& link)
 {
+    // Both schemes hold a ":", which has no other case: most links have none.
+    if (!link.contains(QLatin1Char(':')))
+        return false;
     bool absolute = false;
     if (FoldSearch::ContainsNoCase(link, kHttp)) {
         link = FoldSearch::ReplaceNoCase(link, QStringView(kHttp), {});
@@ -65,7 +84,7 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
 
     if (link.startsWith(QLatin1Char('/'))) {
         link = strHost + link;
-        if (link.contains(QLatin1String("//")))
+        if (HasDoubleSlash(link))
             link.replace(QLatin1String("//"), QLatin1String("/"));
     } else if (link.startsWith(QLatin1String(".."))) {
         // backDir stops at the host, so no number of "../" climbs above it.
@@ -91,7 +110,7 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
 
     // Four passes collapse runs of up to 16 slashes; once none is left, the rest
     // change nothing.
-    for (int pass = 0; pass < 4 && link.contains(QLatin1String("//")); ++pass)
+    for (int pass = 0; pass < 4 && HasDoubleSlash(link); ++pass)
         link.replace(QLatin1String("//"), QLatin1String("/"));
 
     if (link.size() < 7)

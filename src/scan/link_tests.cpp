@@ -44,14 +44,12 @@ QString SiteCompareForm(const QString& text)
 {
     // Most addresses are already in the form (lower-case ASCII, no "www."): no copy.
     bool plain = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
-            plain = false;
-            break;
-        }
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const char16_t u = text[i].unicode();
+        plain = u < 0x80 && !(u >= u'A' && u <= u'Z') &&
+                !(u == u'w' && QStringView(text).sliced(i).startsWith(QLatin1String("www.")));
     }
-    if (plain && !text.contains(QLatin1String("www.")))
+    if (plain)
         return text;
     return QString(text).remove(QLatin1String("www."), Qt::CaseSensitive).toLower();
 }
@@ -114,16 +112,38 @@ bool IsDirectLink(const QString& link, const QString& txtDomain)
     return !txtDomain.isEmpty() && FoldSearch::ContainsNoCase(link, txtDomain);
 }
 
-bool IsDomainLink(QString& link, const QString& txtDomain)
+namespace {
+
+// The own domain's host, worked out once for each domain text (every link of a scan is
+// asked about with the same one).
+QString DomainHostOf(const QString& txtDomain)
 {
-    // Asked for every link with the same domain text: its host is kept for the next.
     thread_local QString lastDomain;
     thread_local QString lastDomainHost;
     if (txtDomain != lastDomain || txtDomain.isNull() != lastDomain.isNull()) {
         lastDomain = txtDomain;
         lastDomainHost = HostOf(txtDomain);
     }
-    const QString domainHost = lastDomainHost;
+    return lastDomainHost;
+}
+
+} // namespace
+
+bool IsDomainLink(QString& link, const QString& txtDomain)
+{
+    const QString domainHost = DomainHostOf(txtDomain);
     link = HostOf(link);
     return !domainHost.isEmpty() && link == domainHost;
+}
+
+bool IsDomainLinkOf(const QString& link, const QString& txtDomain)
+{
+    // Both schemes hold a ":": without one the host is the text up to the first "/".
+    if (link.contains(QLatin1Char(':'))) {
+        QString copy = link;
+        return IsDomainLink(copy, txtDomain);
+    }
+    const QString domainHost = DomainHostOf(txtDomain);
+    const qsizetype slash = link.indexOf(QLatin1Char('/'));
+    return !domainHost.isEmpty() && QStringView(link).left(slash >= 0 ? slash : link.size()) == domainHost;
 }

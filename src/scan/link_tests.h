@@ -42,3 +42,5 @@ bool IsDirectLink(const QString& link, const QString& txtDomain);
 // Is the link's host the own domain's host (case counts)? Reduces `link` to its host.
 // An empty domain matches nothing.
 bool IsDomainLink(QString& link, const QString& txtDomain);
+// IsDomainLink's answer for a copy of the link, without making one where it can.
+bool IsDomainLinkOf(const QString& link, const QString& txtDomain);

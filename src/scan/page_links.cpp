@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include "base/fold_search.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
@@ -100,8 +102,14 @@ void ScanEngine::SavePage(QString& page, int index)
 
     // Links are read from the page in memory; the files are scratch copies only.
     // Removing every CR LF, then every CR, then every LF removes every CR and LF.
+    // The flat text goes into a buffer kept from page to page: by the next page the
+    // caller has let go of it, so it is filled without a new allocation.
     const QString lines = page;
-    page = WithoutLineBreaks(lines);
+    thread_local QString flat;
+    if (flat.capacity() > 4 * std::max<qsizetype>(lines.size(), 1 << 16))
+        flat = QString(); // not held for ever after one huge page
+    WithoutLineBreaksInto(lines, flat);
+    page = flat;
     WriteScratch(flatFile, page);
 
     GetLinks(lines, index);
@@ -188,11 +196,12 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
     if (!known.IsKnownUrl(link, lPagesFound) && IsInternalLink(link, List1, strCurDir)) {
         lPagesFound = SaturatingAdd(lPagesFound, 1);
         stats.CountStat(ScanStatistics::PageFound);
-        List2.add(link);
+        // The history first: the known-page index then need not index the queue row.
         if (lPagesFound >= 0 && lPagesFound < kPageHistorySize) {
             strPages[lPagesFound] = link;
             known.SetHistory(lPagesFound, link);
         }
+        List2.add(link);
     }
 
     // The page's address takes the result rows' form at every link; the rows are
@@ -204,8 +213,7 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
     if (IsDirectLink(link, domain)) {
         status = QStringLiteral("Direct Link");
     } else {
-        QString hostOfLink = link;
-        if (!IsDomainLink(hostOfLink, domain))
+        if (!IsDomainLinkOf(link, domain))
             return true;
         status = QStringLiteral("Domain Link");
     }

@@ -52,10 +52,11 @@ void Form3::WebBrowser1_DocumentComplete(const QString& url)
         return;
     QPointer<Form3> self(this);
     // Right at completion the engine may leave the first question about the new
-    // document unanswered; a second one, asked after a short wait, is answered.
-    QString html = WebBrowser1->BodyHtml(1000);
-    if (self && html.isEmpty())
-        html = WebBrowser1->BodyHtml();
+    // document unanswered; one asked a moment later is answered. Six seconds at most.
+    QString html;
+    bool answered = false;
+    for (int attempt = 0; attempt < 40 && self && !answered; ++attempt)
+        html = WebBrowser1->BodyHtml(150, &answered);
     if (!self || run.bListDone || bExtracting)
         return;
     ExtractDomains(html);
