@@ -10,6 +10,7 @@
 
 #include "base/branding.h"
 #include "controls/skin.h"
+#include "windows/frm_website.h"
 
 namespace {
 

@@ -38,6 +38,9 @@ std::function<void()>& EndProgramHook()
 
 } // namespace
 
+bool bExitPending = false;
+QString strBrowseTarget;
+
 QPointer<frmWebsite> frmWebsite::s_current;
 
 frmWebsite::frmWebsite(QWidget* parent) : QWidget(parent, Qt::Window)

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,12 @@ class QStatusBar;
 class SkinLabel;
 class SkinLabelArray;
 class WebBrowser;
+
+// The main window was closed while the browser window was open, so closing the
+// browser window ends the program.
+extern bool bExitPending;
+// The page the browser window opens when it loads; "Website" is the product web site.
+extern QString strBrowseTarget;
 
 class frmWebsite : public QWidget {
     Q_OBJECT
