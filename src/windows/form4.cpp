@@ -31,6 +31,7 @@
 #include "base/settings_store.h"
 #include "base/text_utils.h"
 #include "controls/window_services.h"
+#include "controls/twips.h"
 
 namespace {
 
@@ -39,16 +40,6 @@ const char* const kExampleDomains = "www.example.com,www.example.net,www.example
 const char* const kExampleImportLine = "www.example.com/links.htm|14";
 
 const QString kHttpDefault = QStringLiteral("http://");
-
-// Verdana where it is installed; DejaVu Sans has the closest metrics otherwise.
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    return font;
-}
 
 // The design's boxes were measured for Verdana; with a wider stand-in font a text
 // may not fit. Makes the control's font smaller, a quarter point at a time, until
@@ -149,7 +140,7 @@ Form4::Form4(ListItems& List1, ListItems& List3, std::function<void()> clearSave
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Advanced Link Automation"));
-    setFont(WindowFont());
+    setFont(VerdanaFont());
     BuildControls();
     Wire();
     Form_Load();
@@ -170,22 +161,10 @@ Form4* Form4::Open(QPointer<Form4>& slot, ListItems& List1, ListItems& List3, st
 
 QString Form4::backDir(const QString& address) { return ::backDir(address); }
 
-int Form4::Px(int twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
-}
-
-void Form4::Place(QWidget* w, int left, int top, int width, int height) const
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
 void Form4::BuildControls()
 {
     // Client area 9105 x 7785 twips, fixed, centred on the screen.
-    setFixedSize(Px(9105), Px(7785));
+    setFixedSize(Px(this, 9105), Px(this, 7785));
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -194,7 +173,7 @@ void Form4::BuildControls()
         lbl->setObjectName(QLatin1String(name));
         lbl->setWordWrap(h > 300);
         lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        Place(lbl, l, t, w, h);
+        PlaceTwips(lbl, l, t, w, h);
         return lbl;
     };
     auto button = [this](QWidget* parent, const char* name, const char* text, const char* tip,
@@ -205,25 +184,25 @@ void Form4::BuildControls()
         b->setAutoDefault(false);
         if (tip)
             b->setToolTip(QLatin1String(tip));
-        Place(b, l, t, w, h);
+        PlaceTwips(b, l, t, w, h);
         return b;
     };
     auto frame = [this](const char* name, const char* caption, int l, int t, int w, int h) {
         auto* g = new QGroupBox(QLatin1String(caption), this);
         g->setObjectName(QLatin1String(name));
-        Place(g, l, t, w, h);
+        PlaceTwips(g, l, t, w, h);
         return g;
     };
     auto lineEdit = [this](QWidget* parent, const char* name, int l, int t, int w, int h) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
-        Place(e, l, t, w, h);
+        PlaceTwips(e, l, t, w, h);
         return e;
     };
     auto skinTemplate = [this](QWidget* parent, const char* name) {
         auto* lbl = new SkinLabel(parent);
         lbl->setObjectName(QLatin1String(name));
-        Place(lbl, 120, 0, 255, 195);
+        PlaceTwips(lbl, 120, 0, 255, 195);
         lbl->hide();
         return lbl;
     };
@@ -235,7 +214,7 @@ void Form4::BuildControls()
     TabStrip1->setExpanding(false);
     TabStrip1->setDrawBase(true);
     // The tab strip's own geometry is its row of tabs; the frames stand below it.
-    Place(TabStrip1, 0, 0, 9075, 375);
+    PlaceTwips(TabStrip1, 0, 0, 9075, 375);
 
     // Get links from a file
     Frame3 = frame("Frame3", "Get links from a file", 60, 420, 8895, 1515);
@@ -250,14 +229,14 @@ void Form4::BuildControls()
                       720, 2835, 675);
     SkinLabel3 = skinTemplate(Frame3, "SkinLabel3_0");
     // The help text leaves the button room only on its last line.
-    Label12->setGeometry(Label12->x(), Label12->y(), Command4->x() - Label12->x() - Px(60), Label12->height());
+    Label12->setGeometry(Label12->x(), Label12->y(), Command4->x() - Label12->x() - Px(this, 60), Label12->height());
 
     // Get links from my website
     Frame1 = frame("Frame1", "Get links from my website", 60, 1980, 8895, 5355);
     Option1[0] = new WrappingRadioButton(
         QStringLiteral("Simple - Rezozu my link page at the following URL and add my links to be scanned:"), Frame1);
     Option1[0]->setObjectName(QStringLiteral("Option1_0"));
-    Place(Option1[0], 180, 300, 8475, 255);
+    PlaceTwips(Option1[0], 180, 300, 8475, 255);
     Label1 = label(Frame1, "Label1", QStringLiteral("URL:"), 660, 600, 435, 195);
     Text1 = lineEdit(Frame1, "Text1", 1380, 540, 7335, 285);
     Option1[1] = new WrappingRadioButton(
@@ -266,7 +245,7 @@ void Form4::BuildControls()
             QLatin1String(kExampleDomains) + QStringLiteral(" (no HTML)"),
         Frame1);
     Option1[1]->setObjectName(QStringLiteral("Option1_1"));
-    Place(Option1[1], 180, 900, 8475, 495);
+    PlaceTwips(Option1[1], 180, 900, 8475, 495);
     Label2 = label(Frame1, "Label2", QStringLiteral("URL:"), 660, 1440, 435, 195);
     Text2 = lineEdit(Frame1, "Text2", 1380, 1380, 7275, 285);
     Label3 = label(Frame1, "Label3", QStringLiteral("Delimiter:"), 660, 1800, 675, 195);
@@ -280,7 +259,7 @@ void Form4::BuildControls()
         Combo1->addItem(QLatin1String(choice));
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(QLatin1String(kDelimiterPrompt));
-    Place(Combo1, 1380, 1740, 2235, 315);
+    PlaceTwips(Combo1, 1380, 1740, 2235, 315);
     Command1 = button(Frame1, "Command1", "Get Links", nullptr, QStyle::SP_ArrowDown, 4140, 1740, 1635, 795);
     cmdAdd = button(Frame1, "cmdAdd", "Add Selected Links to My Link List", "Add the site you have entered above",
                     QStyle::SP_FileDialogNewFolder, 5820, 1740, 2835, 795);
@@ -292,7 +271,7 @@ void Form4::BuildControls()
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setItems(&LinkCandidates);
     ListView1->setMultiSelect(true);
-    Place(ListView1, 180, 2820, 8475, 2415);
+    PlaceTwips(ListView1, 180, 2820, 8475, 2415);
     SkinLabel1 = skinTemplate(Frame1, "SkinLabel1_0");
 
     // Post links to my website
@@ -314,7 +293,7 @@ void Form4::BuildControls()
     Text4 = new QPlainTextEdit(Frame2);
     Text4->setObjectName(QStringLiteral("Text4"));
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Place(Text4, 120, 2400, 8655, 4395);
+    PlaceTwips(Text4, 120, 2400, 8655, 4395);
     SkinLabel2 = skinTemplate(Frame2, "SkinLabel2_0");
     Frame2->hide();
 
@@ -335,7 +314,7 @@ void Form4::BuildControls()
     m_statusPanel = new QLabel(StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     StatusBar1->addWidget(m_statusPanel);
-    Place(StatusBar1, 0, 7470, 9105, 315);
+    PlaceTwips(StatusBar1, 0, 7470, 9105, 315);
 }
 
 void Form4::Wire()

@@ -3,12 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 
 #include <cmath>
@@ -17,18 +15,9 @@
 #include "controls/skin.h"
 #include "controls/web_browser.h"
 #include "controls/window_services.h"
+#include "controls/twips.h"
 
 namespace {
-
-// Verdana where it is installed; DejaVu Sans has the closest metrics otherwise.
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    return font;
-}
 
 std::function<void()>& EndProgramHook()
 {
@@ -48,7 +37,7 @@ frmWebsite::frmWebsite(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmWebsite"));
     // Closing unloads the window; opening it again starts from the design.
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(WindowFont());
+    setFont(VerdanaFont());
     BuildControls();
     Wire();
 }
@@ -81,29 +70,12 @@ frmWebsite* frmWebsite::Current()
 
 void frmWebsite::SetEndProgramHookForTests(std::function<void()> hook) { EndProgramHook() = std::move(hook); }
 
-int frmWebsite::Px(double twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
-}
-
-double frmWebsite::Tw(int px) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return px * 1440.0 / dpi;
-}
-
-void frmWebsite::Apply(QWidget* w, const Twips& t) const
-{
-    w->setGeometry(Px(t.left), Px(t.top), Px(t.width), Px(t.height));
-}
+void frmWebsite::Apply(QWidget* w, const Twips& t) const { PlaceTwips(w, t.left, t.top, t.width, t.height); }
 
 void frmWebsite::BuildControls()
 {
     // Design client area: 10545 x 8580 twips.
-    resize(Px(10545), Px(8580));
+    resize(Px(this, 10545), Px(this, 8580));
 
     frmBrowser = new QGroupBox(QStringLiteral("Browser"), this);
     frmBrowser->setObjectName(QStringLiteral("frmBrowser"));
@@ -167,7 +139,7 @@ void frmWebsite::AddPanel()
 void frmWebsite::PlaceStatusBar()
 {
     // Aligned to the bottom of the window, across its whole width.
-    const int h = Px(m_statusBarHeight);
+    const int h = Px(this, m_statusBarHeight);
     StatusBar1->setGeometry(0, height() - h, width(), h);
 }
 
@@ -231,13 +203,13 @@ void frmWebsite::ResizeBrowser()
 {
     // Worked in single precision on the twips values last set, each step on the
     // results of the ones before it.
-    const float W = float(Tw(frameGeometry().width()));
-    const float H = float(Tw(frameGeometry().height()));
+    const float W = float(Tw(this, frameGeometry().width()));
+    const float H = float(Tw(this, frameGeometry().height()));
     const float statusHeight = m_statusBarHeight;
 
     for (int i = 0; i < 2 && i < m_panels.size(); ++i) {
         m_panelWidths[i] = std::fabs(W / 2);
-        m_panels[i]->setFixedWidth(Px(m_panelWidths[i]));
+        m_panels[i]->setFixedWidth(Px(this, m_panelWidths[i]));
     }
     m_frmBrowser.height = std::fabs(H - statusHeight);
     m_frmBrowser.width = std::fabs(W - 300);
@@ -333,7 +305,7 @@ QRectF frmWebsite::TwipsGeometry(const QWidget* control) const
     else if (control == WebBrowser1)
         t = &m_WebBrowser1;
     else if (control == StatusBar1)
-        return QRectF(0, Tw(StatusBar1->y()), Tw(width()), m_statusBarHeight);
+        return QRectF(0, Tw(this, StatusBar1->y()), Tw(this, width()), m_statusBarHeight);
     return t ? QRectF(t->left, t->top, t->width, t->height) : QRectF();
 }
 

@@ -100,8 +100,6 @@ private:
     void ResizeBrowser();
     void AddPanel();
     void PlaceStatusBar();
-    int Px(double twips) const;
-    double Tw(int px) const;
     void Apply(QWidget* w, const Twips& t) const;
 
     Twips m_frmBrowser, m_Text1, m_Command3, m_WebBrowser1;
