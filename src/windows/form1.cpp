@@ -46,6 +46,7 @@
 #include "controls/skin.h"
 #include "base/text_utils.h"
 #include "controls/web_browser.h"
+#include "controls/control_table.h"
 #include "controls/twips.h"
 
 namespace {
@@ -75,20 +76,7 @@ qint32 StoredCounter(const QString& key)
 // Page limits of the "When this many pages have been scanned:" list, by index.
 const qint32 kPageLimits[] = {1, 10, 50, 100, 500, 1000, 5000, 10000, 20000, 50000, 100000, 200000, 500000};
 
-enum Kind { Button, TextBox, Label, SkinLabelKind, Frame, CheckBox, ComboBox, ListViewKind, ListBox, TabStrip,
-            Browser, MultiLine };
-enum Flag { Hidden = 1, Disabled = 2, SansSerif = 4 };
-
-struct ControlSpec {
-    const char* name;
-    Kind kind;
-    const char* parent;
-    const char* caption;
-    const char* tip;
-    int left, top, width, height;
-    int flags;
-    const char* items;
-};
+using namespace ControlTable;
 
 #include "form1_controls.inc"
 
@@ -140,9 +128,7 @@ Form1::~Form1()
 template <typename T>
 T* Form1::Get(const char* name) const
 {
-    T* w = qobject_cast<T*>(controls.value(QLatin1String(name)));
-    Q_ASSERT_X(w, "Form1", name);
-    return w;
+    return TableControl<T>(controls, name);
 }
 
 void Form1::SetLeft(QWidget* w, double twips) const { w->move(Px(this, twips), w->y()); }
@@ -158,35 +144,10 @@ void Form1::BuildControls()
     // Below this the layout's frames would overlap their fields.
     setMinimumSize(Px(this, 12900), Px(this, 9000));
 
-    for (const ControlSpec& spec : kControls) {
-        QWidget* parent = *spec.parent ? controls.value(QLatin1String(spec.parent)) : client;
-        const QString caption = QString::fromUtf8(spec.caption);
-        QWidget* w = nullptr;
-        switch (spec.kind) {
-        case Button: {
-            auto* b = new QPushButton(caption, parent);
-            b->setAutoDefault(false);
-            w = b;
-            break;
-        }
-        case TextBox: {
-            auto* e = new QLineEdit(caption, parent);
-            w = e;
-            break;
-        }
-        case Label: {
-            auto* l = new QLabel(caption, parent);
-            l->setWordWrap(spec.height > 300);
-            // A label's caption starts at its top, as the design's labels draw it.
-            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            w = l;
-            break;
-        }
-        case SkinLabelKind:
-            w = new SkinLabel(caption, parent);
-            break;
-        case Frame: {
-            auto* g = new QGroupBox(caption, parent);
+    ControlTableHooks hooks;
+    hooks.adjust = [](const ControlSpec& spec, QWidget* w) {
+        if (spec.kind == Frame) {
+            auto* g = static_cast<QGroupBox*>(w);
             // Only the four frames of the window have the large bold caption.
             g->setFont(*spec.parent ? DesignFont(8.25, false) : DesignFont(9.75, true));
             // The frame's line runs through the middle of its caption, as the
@@ -196,65 +157,14 @@ void Form1::BuildControls()
                                             " QGroupBox::title { subcontrol-origin: margin;"
                                             " subcontrol-position: top left; left: 6px; padding: 0 2px; }")
                                  .arg(QFontMetrics(g->font()).height() / 2));
-            w = g;
-            break;
+            return;
         }
-        case CheckBox:
-            w = new QCheckBox(caption, parent);
-            break;
-        case ComboBox: {
-            auto* c = new QComboBox(parent);
-            c->addItems(QString::fromUtf8(spec.items).split(QLatin1Char('|')));
-            c->setCurrentIndex(-1);
-            if (!caption.isEmpty()) {
-                c->setEditable(true);
-                c->setEditText(caption);
-            }
-            w = c;
-            break;
-        }
-        case ListViewKind:
-        case ListBox: {
-            auto* v = new ListView(parent);
-            v->setListBoxStyle(spec.kind == ListBox);
-            w = v;
-            break;
-        }
-        case TabStrip: {
-            auto* t = new QTabBar(parent);
-            for (const QString& tab : caption.split(QLatin1Char('|')))
-                t->addTab(tab);
-            t->setExpanding(false);
-            t->setDrawBase(true);
-            w = t;
-            break;
-        }
-        case Browser:
-            w = new WebBrowser(parent);
-            break;
-        case MultiLine: {
-            auto* e = new QPlainTextEdit(parent);
-            e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            w = e;
-            break;
-        }
-        }
-        w->setObjectName(QLatin1String(spec.name));
-        if (spec.tip)
-            w->setToolTip(QString::fromUtf8(spec.tip));
         // Set on every control, so a frame's bold caption font is not inherited.
-        if (spec.kind != Frame)
-            w->setFont(DesignFont(8.25, false, spec.flags & SansSerif));
-        if (spec.kind == Label && caption.contains(QLatin1String("  ")))
+        w->setFont(DesignFont(8.25, false, spec.flags & SansSerif));
+        if (spec.kind == Label && QString::fromUtf8(spec.caption).contains(QLatin1String("  ")))
             w->setFont(GapFont(w->font()));
-        if (spec.flags & Disabled)
-            w->setEnabled(false);
-        // The tab strip's own geometry is only its row of tabs; the area below it
-        // belongs to the controls of the tabs.
-        PlaceTwips(w, spec.left, spec.top, spec.width, spec.kind == TabStrip ? 375 : spec.height);
-        w->setVisible(!(spec.flags & Hidden));
-        controls.insert(QLatin1String(spec.name), w);
-    }
+    };
+    controls = MakeControls(kControls, client, hooks);
 
     cmdNew = Get<QPushButton>("cmdNew");
     cmdOpen = Get<QPushButton>("cmdOpen");

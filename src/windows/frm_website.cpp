@@ -15,9 +15,14 @@
 #include "controls/skin.h"
 #include "controls/web_browser.h"
 #include "controls/window_services.h"
+#include "controls/control_table.h"
 #include "controls/twips.h"
 
 namespace {
+
+using namespace ControlTable;
+
+#include "frm_website_controls.inc"
 
 std::function<void()>& EndProgramHook()
 {
@@ -70,6 +75,12 @@ frmWebsite* frmWebsite::Current()
 
 void frmWebsite::SetEndProgramHookForTests(std::function<void()> hook) { EndProgramHook() = std::move(hook); }
 
+frmWebsite::Twips frmWebsite::DesignTwips(const char* name)
+{
+    const ControlSpec& row = TableRow(kControls, name);
+    return {float(row.left), float(row.top), float(row.width), float(row.height)};
+}
+
 void frmWebsite::Apply(QWidget* w, const Twips& t) const { PlaceTwips(w, t.left, t.top, t.width, t.height); }
 
 void frmWebsite::BuildControls()
@@ -77,48 +88,26 @@ void frmWebsite::BuildControls()
     // Design client area: 10545 x 8580 twips.
     resize(Px(this, 10545), Px(this, 8580));
 
-    frmBrowser = new QGroupBox(QStringLiteral("Browser"), this);
-    frmBrowser->setObjectName(QStringLiteral("frmBrowser"));
-    m_frmBrowser = {0, 0, 6375, 7215};
-    Apply(frmBrowser, m_frmBrowser);
+    const QHash<QString, QWidget*> controls = MakeControls(kControls, this);
+    TableControl(controls, "frmBrowser", frmBrowser);
+    TableControl(controls, "Label5", Label5);
+    TableControl(controls, "Text1", Text1);
+    TableControl(controls, "Command3", Command3);
+    TableControl(controls, "Command4", Command4);
+    TableControl(controls, "Command5", Command5);
+    TableControl(controls, "Command6", Command6);
+    TableControl(controls, "Command7", Command7);
+    TableControl(controls, "WebBrowser1", WebBrowser1);
+    TableControl(controls, "SkinLabel1_0", SkinLabel1);
+    TableControl(controls, "StatusBar1", StatusBar1);
 
-    Label5 = new QLabel(QStringLiteral("URL:"), frmBrowser);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Apply(Label5, {120, 300, 1215, 255});
+    // What the layout changes, as designed.
+    m_frmBrowser = DesignTwips("frmBrowser");
+    m_Text1 = DesignTwips("Text1");
+    m_Command3 = DesignTwips("Command3");
+    m_WebBrowser1 = DesignTwips("WebBrowser1");
+    m_statusBarHeight = DesignTwips("StatusBar1").height;
 
-    Text1 = new QLineEdit(frmBrowser);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    m_Text1 = {540, 240, 4875, 315};
-    Apply(Text1, m_Text1);
-
-    auto button = [this](const char* name, const char* caption, const char* tip, const Twips& t) {
-        auto* b = new QPushButton(QLatin1String(caption), frmBrowser);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(QLatin1String(tip));
-        b->setAutoDefault(false);
-        Apply(b, t);
-        return b;
-    };
-    m_Command3 = {5460, 240, 795, 315};
-    Command3 = button("Command3", "Go", "browse the entered url", m_Command3);
-    Command4 = button("Command4", "Back", "back", {540, 600, 1000, 435});
-    Command5 = button("Command5", "Forward", "forward", {1620, 600, 1000, 435});
-    Command6 = button("Command6", "Stop", "stop", {2700, 600, 1000, 435});
-    Command7 = button("Command7", "Refresh", "refresh", {3780, 600, 1000, 435});
-
-    WebBrowser1 = new WebBrowser(frmBrowser);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    m_WebBrowser1 = {120, 1140, 6135, 5595};
-    Apply(WebBrowser1, m_WebBrowser1);
-
-    SkinLabel1 = new SkinLabel(frmBrowser);
-    SkinLabel1->setObjectName(QStringLiteral("SkinLabel1_0"));
-    Apply(SkinLabel1, {120, 0, 255, 195});
-    SkinLabel1->hide();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
     AddPanel(); // the design's one panel
     PlaceStatusBar();
 }

@@ -100,10 +100,11 @@ private:
     void ResizeBrowser();
     void AddPanel();
     void PlaceStatusBar();
+    static Twips DesignTwips(const char* name);
     void Apply(QWidget* w, const Twips& t) const;
 
     Twips m_frmBrowser, m_Text1, m_Command3, m_WebBrowser1;
-    float m_statusBarHeight = 315;
+    float m_statusBarHeight = 0;
     QList<QLabel*> m_panels;
     QList<float> m_panelWidths;
     bool m_unloaded = false;
