@@ -41,7 +41,7 @@
 #include "bench_site.h"
 #include "scan/net_endpoint.h"
 #include "scan/scan_engine.h"
-#include "base/branding.h"
+#include "controls/skin.h"
 #include "windows/form1.h"
 #include "base/list_items.h"
 #include "base/services.h"

@@ -21,7 +21,7 @@
 #include "projects/page_builder.h"
 #include "projects/project_file.h"
 #include "scan/net_endpoint.h"
-#include "base/branding.h"
+#include "controls/skin.h"
 #include "controls/file_dialog.h"
 #include "windows/form1.h"
 #include "controls/msg_box.h"

@@ -28,7 +28,6 @@
 #include "scan/net_endpoint.h"
 #include "windows/form1.h"
 #include "windows/form4.h"
-#include "base/branding.h"
 #include "windows/form2.h"
 #include "windows/form8.h"
 #include "windows/frm_about.h"

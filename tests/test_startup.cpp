@@ -2,6 +2,7 @@
 
 #include "base/branding.h"
 #include "windows/frm_splash.h"
+#include "windows/frm_website.h"
 #include "base/services.h"
 #include "controls/skin.h"
 #include "support/files.h"
