@@ -125,7 +125,7 @@ public:
     void ClearSaved() override {}
     void Checkpoint() override
     {
-        if (!engine->bScanning && onStopped)
+        if (!engine->scanning() && onStopped)
             onStopped();
     }
 };
@@ -231,7 +231,7 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
     double seconds = 0;
     bool stopped = false;
     QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
-        if (f.engine.bScanning || stopped)
+        if (f.engine.scanning() || stopped)
             return;
         seconds = double(clock.nsecsElapsed()) / 1e9;
         stopped = f.statusPanel[0]->text() == QLatin1String("Stopped");

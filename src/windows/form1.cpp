@@ -118,7 +118,7 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1()
 {
-    engine.bScanning = false;
+    engine.Halt();
     SavePageBuilderTexts();
     FlushUserSettings();
     if (form2)
@@ -417,7 +417,7 @@ void Form1::Form_Load()
     StatsD();
     setWindowTitle(strProductName + QStringLiteral(" by ") + strCompanyName);
     cmdWebsite->setText(QStringLiteral("Visit ") + strWebsite);
-    engine.bScanning = false;
+    engine.Halt();
     for (int i = 1; i < 4; ++i) {
         statusPanel[i] = new QLabel(statusBar());
         statusPanel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
@@ -440,7 +440,7 @@ void Form1::Form_Load()
         DrawOnlyUncovered(Get<QLabel>("Label10"));
     }
     ShowHelpWindowAtStartup(); // unless the user turned "Show at Startup" off
-    engine.lFoundCount = engine.lPagesScanned = engine.lPagesFound = 0;
+    engine.ResetCounters();
     WebBrowser1->Navigate(strWebsite);
     WebBrowser2->Navigate(QStringLiteral("about:blank"));
     QCoreApplication::processEvents();
@@ -709,7 +709,7 @@ void Form1::cmdAdd_Click()
 
 void Form1::cmbDel_Click()
 {
-    switch (DeleteSite(list1, engine.bScanning, engine.iCurrentSite)) {
+    switch (DeleteSite(list1, engine.scanning(), engine.currentSite())) {
     case DeleteOutcome::NothingSelected:
         MsgBox(this, tr("You must select a site to delete."));
         break;
@@ -725,7 +725,7 @@ void Form1::cmbDel_Click()
 
 void Form1::UpdateNextButton()
 {
-    cmdNextSearch->setEnabled(list1.count() > 1 && engine.bScanning);
+    cmdNextSearch->setEnabled(list1.count() > 1 && engine.scanning());
 }
 
 void Form1::cmdEdit_Click()
@@ -748,7 +748,7 @@ void Form1::cmdEdit_Click()
 
 void Form1::List1_ColumnClick(int column)
 {
-    if (engine.bScanning) {
+    if (engine.scanning()) {
         MsgBox(this, tr("You cannot sort this column while a search is running."));
         return;
     }
@@ -1117,7 +1117,7 @@ bool Form1::DeferDisplay()
 {
     if (displayDeferred)
         return true;
-    if (!engine.bScanning)
+    if (!engine.scanning())
         return false;
     // Every change of a scan used to repaint the window (composed whole, as it holds
     // browsers) and lay the lists out again: a scan now shows them at a steady pace.
@@ -1146,7 +1146,7 @@ void Form1::ShowScanDisplay()
         StatsD();
     for (ListView* view : {List2, List3, lstErr})
         view->flushDeferred();
-    if (!engine.bScanning)
+    if (!engine.scanning())
         EndDeferredDisplay();
 }
 
