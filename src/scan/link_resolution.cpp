@@ -10,9 +10,6 @@ namespace {
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
 
-// Texts that mark a link as naming its own host.
-const char* const kHostMarks[] = {"ww2.", ".com", "www.", ".net", ".edu", ".gov"};
-
 // text.endsWith(end, Qt::CaseInsensitive) for an ASCII `end`.
 bool EndsNoCase(const QString& text, const char* end)
 {
@@ -40,7 +37,8 @@ bool HasDoubleSlash(QStringView link)
 
 bool HasHostMark(const QString& link)
 {
-    // One pass: every mark starts with "w" or ".", and the rest is compared there.
+    // The marks of a link that names its own host: "ww2.", ".com", "www.", ".net",
+    // ".edu", ".gov". One pass: every mark starts with "w" or ".", and the rest is compared there.
     const QStringView text(link);
     const auto at = [&text](qsizetype i, const char* mark) { return FoldSearch::HasWordAt(text, i, mark); };
     for (qsizetype i = 0; i < text.size(); ++i) {
