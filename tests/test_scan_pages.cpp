@@ -320,6 +320,69 @@ private slots:
         QCOMPARE(written.readAll(), QByteArray("the page\r\n"));
     }
 
+    // The same while a scan runs: a page file replaced by a link or a pipe, or given a
+    // second name, after one page and before the next, is not written through either.
+    void pageFilesReplacedDuringAScan_data() { pageFilesNeverWriteThroughLinks_data(); }
+    void pageFilesReplacedDuringAScan()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
+        const QString scratch = programFolder.filePath(name);
+        const QByteArray outsideText = "not a page";
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(outsideText);
+        }
+        Rig rig;
+        rig.addSite(QStringLiteral("swap.example"));
+        fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/"), "<a href=\"two.html\">two</a>");
+        fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/two.html"), "the second page");
+        QByteArray heldAtSwap;
+        bool swapped = false;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (swapped || panel != 2 || text != QLatin1String("Getting Links"))
+                return;
+            swapped = true;
+            const QByteArray path = QFile::encodeName(scratch);
+            if (kind == QLatin1String("second name")) {
+                // The page file itself gets a name outside the folder.
+                QFile::remove(outside);
+                QCOMPARE(::link(path.constData(), QFile::encodeName(outside).constData()), 0);
+                QFile held(outside);
+                QVERIFY(held.open(QIODevice::ReadOnly));
+                heldAtSwap = held.readAll();
+                return;
+            }
+            heldAtSwap = outsideText;
+            QCOMPARE(::unlink(path.constData()), 0);
+            if (kind == QLatin1String("symbolic link"))
+                QVERIFY(QFile::link(outside, scratch));
+            else
+                QCOMPARE(::mkfifo(path.constData(), 0600), 0); // nobody reads it
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QVERIFY(swapped);
+        QVERIFY(!heldAtSwap.isEmpty());
+        // The scan's end lets go of the page files.
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QVERIFY2(!fd.symLinkTarget().startsWith(programFolder.path()), qPrintable(fd.symLinkTarget()));
+
+        QFile other(outside);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), heldAtSwap);
+        const QFileInfo info(scratch);
+        QVERIFY(!info.isSymLink());
+        QVERIFY(info.isFile());
+        QFile written(scratch);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("the second page\r\n"));
+    }
+
     // Responses framed in the ways HTTP/1.1 servers frame them: the link back is found,
     // the page file holds the body as sent, without chunk lines or coding, and a page
     // whose length is known ends without waiting for the server to close.

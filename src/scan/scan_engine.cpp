@@ -248,6 +248,7 @@ void ScanEngine::cmdStop_Click()
     iCurrentSite = 0;
     host.SetButtonEnabled(ScanButton::cmdNextSearch, false);
     CloseSocket();
+    CloseKeptPageFiles();
     host.SetProgressFull();
     host.SetStatusText(1, QStringLiteral("Stopped"));
     host.SetStatusText(2, {});
@@ -266,6 +267,7 @@ void ScanEngine::Halt()
     ++siteSerial;
     DisarmWatchdogs();
     CloseSocket();
+    CloseKeptPageFiles();
 }
 
 // ---------------------------------------------------------------------------
