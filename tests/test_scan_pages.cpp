@@ -135,6 +135,26 @@ private slots:
         rig.engine.cmdStop_Click();
     }
 
+    // The bytes received show behind the address, also when the address holds escapes
+    // that read like placeholders.
+    void downloadingShowsTheAddress()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("site.example/a%2Fb%1.html"));
+        fixture.setPage(QStringLiteral("site.example"), QStringLiteral("/a%2Fb%1.html"), "the page");
+        QStringList shown;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 1 && text.startsWith(QLatin1String("Downloading: ")) && text.endsWith(QLatin1Char(')')))
+                shown << text;
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QVERIFY(!shown.isEmpty());
+        static const QRegularExpression expected(QStringLiteral("^Downloading: site\\.example/a%2Fb%1\\.html \\(\\d+\\)$"));
+        for (const QString& text : shown)
+            QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
     void statusCheck_data()
     {
         QTest::addColumn<QString>("header");
