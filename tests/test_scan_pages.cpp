@@ -123,6 +123,26 @@ private slots:
         rig.engine.cmdStop_Click();
     }
 
+    // The bytes received show behind the address, also when the address holds escapes
+    // that read like placeholders.
+    void downloadingShowsTheAddress()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("site.example/a%2Fb%1.html"));
+        fixture.setPage(QStringLiteral("site.example"), QStringLiteral("/a%2Fb%1.html"), "the page");
+        QStringList shown;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 1 && text.startsWith(QLatin1String("Downloading: ")) && text.endsWith(QLatin1Char(')')))
+                shown << text;
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QVERIFY(!shown.isEmpty());
+        static const QRegularExpression expected(QStringLiteral("^Downloading: site\\.example/a%2Fb%1\\.html \\(\\d+\\)$"));
+        for (const QString& text : shown)
+            QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
     void statusCheck_data()
     {
         QTest::addColumn<QString>("header");
@@ -306,6 +326,69 @@ private slots:
         QFile written(scratch);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("the page\r\n"));
+    }
+
+    // The same while a scan runs: a page file replaced by a link or a pipe, or given a
+    // second name, after one page and before the next, is not written through either.
+    void pageFilesReplacedDuringAScan_data() { pageFilesNeverWriteThroughLinks_data(); }
+    void pageFilesReplacedDuringAScan()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
+        const QString scratch = programFolder.filePath(name);
+        const QByteArray outsideText = "not a page";
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(outsideText);
+        }
+        Rig rig;
+        rig.addSite(QStringLiteral("swap.example"));
+        fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/"), "<a href=\"two.html\">two</a>");
+        fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/two.html"), "the second page");
+        QByteArray heldAtSwap;
+        bool swapped = false;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (swapped || panel != 2 || text != QLatin1String("Getting Links"))
+                return;
+            swapped = true;
+            const QByteArray path = QFile::encodeName(scratch);
+            if (kind == QLatin1String("second name")) {
+                // The page file itself gets a name outside the folder.
+                QFile::remove(outside);
+                QCOMPARE(::link(path.constData(), QFile::encodeName(outside).constData()), 0);
+                QFile held(outside);
+                QVERIFY(held.open(QIODevice::ReadOnly));
+                heldAtSwap = held.readAll();
+                return;
+            }
+            heldAtSwap = outsideText;
+            QCOMPARE(::unlink(path.constData()), 0);
+            if (kind == QLatin1String("symbolic link"))
+                QVERIFY(QFile::link(outside, scratch));
+            else
+                QCOMPARE(::mkfifo(path.constData(), 0600), 0); // nobody reads it
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QVERIFY(swapped);
+        QVERIFY(!heldAtSwap.isEmpty());
+        // The scan's end lets go of the page files.
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QVERIFY2(!fd.symLinkTarget().startsWith(programFolder.path()), qPrintable(fd.symLinkTarget()));
+
+        QFile other(outside);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), heldAtSwap);
+        const QFileInfo info(scratch);
+        QVERIFY(!info.isSymLink());
+        QVERIFY(info.isFile());
+        QFile written(scratch);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("the second page\r\n"));
     }
 
     // Responses framed in the ways HTTP/1.1 servers frame them: the link back is found,

@@ -23,12 +23,13 @@ bool EndsNoCase(const QString& text, const char* end)
     return true;
 }
 
-// link.contains("//"), without Qt's general search for a two-character text.
+// link.contains("//"), without Qt's general search for a two-character text. Links
+// are short: a plain loop costs less than a character search at every "/".
 bool HasDoubleSlash(QStringView link)
 {
-    for (qsizetype at = link.indexOf(QLatin1Char('/')); at >= 0 && at + 1 < link.size();
-         at = link.indexOf(QLatin1Char('/'), at + 1))
-        if (link[at + 1] == QLatin1Char('/'))
+    const char16_t* p = link.utf16();
+    for (qsizetype i = 0; i + 1 < link.size(); ++i)
+        if (p[i] == u'/' && p[i + 1] == u'/')
             return true;
     return false;
 }

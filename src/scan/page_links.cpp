@@ -30,6 +30,71 @@ constexpr qint64 kLineSliceMs = 10;
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
+// A page file stays open from write to write: opening and closing it cost more than
+// the write. The descriptor is written through only while the name still leads to
+// the very file it holds, as a regular file with one name.
+struct KeptPageFile {
+    QByteArray path;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+thread_local KeptPageFile keptPageFiles[2]; // the page file and the flat file
+thread_local int nextKeptPageFile = 0;
+
+void CloseKept(KeptPageFile& kept)
+{
+    if (kept.fd >= 0)
+        ::close(kept.fd);
+    kept = KeptPageFile();
+}
+
+// The descriptor to write `path` through and the file's present size; -1 when the
+// file can be neither opened nor created.
+int PageFileDescriptor(const QByteArray& path, off_t& size)
+{
+    KeptPageFile* slot = nullptr;
+    for (KeptPageFile& kept : keptPageFiles) {
+        if (kept.fd >= 0 && kept.path == path)
+            slot = &kept;
+    }
+    struct stat st {};
+    if (slot) {
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+            st.st_dev == slot->dev && st.st_ino == slot->ino) {
+            size = st.st_size;
+            return slot->fd;
+        }
+        CloseKept(*slot); // replaced, linked or gone: opened anew below
+    } else {
+        slot = &keptPageFiles[nextKeptPageFile];
+        nextKeptPageFile = (nextKeptPageFile + 1) % 2;
+        CloseKept(*slot);
+    }
+
+    // O_NONBLOCK: a pipe in the file's place must not hold the scan up.
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        ::unlink(path.constData());
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+    }
+    slot->path = path;
+    slot->fd = fd;
+    slot->dev = st.st_dev;
+    slot->ino = st.st_ino;
+    size = st.st_size;
+    return fd;
+}
+
 // Writes a scratch page file: the text in the single-byte code page, then CR LF.
 // The scan goes on whether or not it could.
 //
@@ -49,20 +114,10 @@ void WriteScratch(const QString& name, QStringView text)
     bytes[text.size() + 1] = '\n';
     const size_t size = size_t(bytes.size());
 
-    // O_NONBLOCK: a pipe in the file's place must not hold the scan up.
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
-        ::unlink(path.constData());
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0)
-            return;
-        st.st_size = 0;
-    }
+    off_t before = 0;
+    const int fd = PageFileDescriptor(path, before);
+    if (fd < 0)
+        return;
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(fd, bytes.constData() + done, size - done, off_t(done));
@@ -72,9 +127,8 @@ void WriteScratch(const QString& name, QStringView text)
             break;
         done += size_t(n);
     }
-    if (st.st_size > off_t(done))
+    if (before > off_t(done))
         (void)::ftruncate(fd, off_t(done));
-    ::close(fd);
 }
 
 bool IsRedirectMarker(QStringView line)
@@ -92,6 +146,12 @@ QString CutBefore(const QString& text, QChar c)
 }
 
 } // namespace
+
+void CloseKeptPageFiles()
+{
+    for (KeptPageFile& kept : keptPageFiles)
+        CloseKept(kept);
+}
 
 void ScanEngine::EmulateWinsockClose(QString& page, int index)
 {
@@ -166,9 +226,13 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     const QList<QStringView> lines = PageLineViews(pageText);
     // No marker spans a line break, so a page without one has no line with one: one
     // search of the page instead of four of every line.
-    bool pageHasMarker = false;
-    for (const char* marker : kRedirectMarkers)
-        pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
+    // All markers but the first hold "moved": a page without it is searched twice, not
+    // four times.
+    bool pageHasMarker = FoldSearch::ContainsNoCase(pageText, QLatin1StringView(kRedirectMarkers[0]));
+    if (!pageHasMarker && FoldSearch::ContainsNoCase(pageText, QLatin1StringView("moved"))) {
+        for (const char* marker : kRedirectMarkers)
+            pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
+    }
     bool abandoned = Abandoned(serial);
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.

@@ -234,6 +234,9 @@ struct HttpResponseParts {
 };
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
 
+// The page files stay open while a scan writes them; a scan's end closes them.
+void CloseKeptPageFiles();
+
 // The headers of the site list, the result list and the error list, in the column
 // order the engine, the report and the project file read them.
 void AddScanListColumns(ListItems& siteList, ListItems& resultList, ListItems& errorList);
