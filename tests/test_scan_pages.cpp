@@ -136,7 +136,7 @@ private slots:
                 shown << text;
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QVERIFY(!shown.isEmpty());
         static const QRegularExpression expected(QStringLiteral("^Downloading: site\\.example/a%2Fb%1\\.html \\(\\d+\\)$"));
         for (const QString& text : shown)
@@ -372,7 +372,7 @@ private slots:
                 QCOMPARE(::mkfifo(path.constData(), 0600), 0); // nobody reads it
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QVERIFY(swapped);
         QVERIFY(!heldAtSwap.isEmpty());
         // The scan's end lets go of the page files.
