@@ -41,7 +41,7 @@
 #include "bench_site.h"
 #include "app/test_hooks.h"
 #include "scan/scan_engine.h"
-#include "base/branding.h"
+#include "controls/skin.h"
 #include "windows/form1.h"
 #include "base/list_items.h"
 #include "base/statistics.h"
@@ -123,7 +123,7 @@ public:
     void ClearSaved() override {}
     void Checkpoint() override
     {
-        if (!engine->bScanning && onStopped)
+        if (!engine->scanning() && onStopped)
             onStopped();
     }
 };
@@ -229,7 +229,7 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
     double seconds = 0;
     bool stopped = false;
     QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
-        if (f.engine.bScanning || stopped)
+        if (f.engine.scanning() || stopped)
             return;
         seconds = double(clock.nsecsElapsed()) / 1e9;
         stopped = f.statusPanel[0]->text() == QLatin1String("Stopped");

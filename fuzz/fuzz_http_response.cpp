@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     rig->forgetShown();
     rig->lstErr.clear();
-    rig->engine.strNote.clear();
+    rig->engine.SetStateForTests({.bScanning = false}); // no note from the last input
     rig->engine.CheckHttpStatus(parts.header, QStringLiteral("site.example/page.html"));
     // A status the table names gives one error row, and the note says which.
     FUZZ_CHECK(rig->lstErr.count() <= 1);
-    FUZZ_CHECK((rig->lstErr.count() == 1) == !rig->engine.strNote.isEmpty());
+    FUZZ_CHECK((rig->lstErr.count() == 1) == !rig->engine.note().isEmpty());
     if (rig->lstErr.count() == 1)
-        FUZZ_CHECK(rig->lstErr.text(1) == rig->engine.strNote);
+        FUZZ_CHECK(rig->lstErr.text(1) == rig->engine.note());
     return 0;
 }

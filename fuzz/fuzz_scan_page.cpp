@@ -65,34 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rig->List3.clear();
     rig->lstErr.clear();
     ScanEngine& engine = rig->engine;
-    engine.bScanning = true;
-    engine.iCurrentSite = 1;
-    engine.strSite = rig->List1.text(1);
-    engine.iLinksExpected = 2;
-    engine.iLinksFound = engine.lLinkNo = engine.lFoundCount = 0;
-    engine.lPagesScanned = engine.lPagesFound = 0;
-    engine.bLinkFound = engine.bRedirect = engine.bEmulate = false;
-    engine.strNote.clear();
-    engine.strRedirectPage.clear();
-    engine.siteRowUrls.clear();
 
     // What the page step sets before it fetches the page.
     const PageTarget target = PageTargetOf(address);
     FUZZ_CHECK(target.curDir.endsWith(QLatin1Char('/')));
     FUZZ_CHECK(target.path.startsWith(QLatin1Char('/')));
     FUZZ_CHECK(!target.host.contains(QLatin1Char('/')));
-    engine.strURL = target.url;
-    engine.strCurUrl = target.url;
-    engine.strCurDir = target.curDir;
-    engine.strHost = target.host;
-    engine.strPath = target.path;
+    engine.SetStateForTests({.iCurrentSite = 1, .strSite = rig->List1.text(1), .iLinksExpected = 2, .page = address});
 
     QString body = DecodeAnsi(bodyBytes);
     engine.SavePage(body, 0);
 
     // With no page allowed after this one and no site after this one, the page
     // step ends the scan and makes the report.
-    FUZZ_CHECK(!engine.bScanning);
+    FUZZ_CHECK(!engine.scanning());
     FUZZ_CHECK(rig->host.reports == 1);
     FUZZ_CHECK(rig->List2.count() == 0);
     return 0;

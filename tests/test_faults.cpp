@@ -21,7 +21,7 @@
 #include "projects/html_report.h"
 #include "projects/page_builder.h"
 #include "projects/project_file.h"
-#include "base/branding.h"
+#include "controls/skin.h"
 #include "controls/file_dialog.h"
 #include "windows/form1.h"
 #include "controls/msg_box.h"
@@ -170,7 +170,7 @@ private slots:
         rig.addSite(QStringLiteral("ro.example"), QStringLiteral("2"));
         rig.addSite(QStringLiteral("after.example"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 20000);
 
         QCOMPARE(Rows(rig.List3), (QStringList{"ro.example|Direct Link|001|ro.example",
                                                "ro.example|Direct Link|002|ro.example/two.html",
@@ -196,7 +196,7 @@ private slots:
         f.list1.setSubItem(row, 1, QStringLiteral("1"));
         messages.clear();
         f.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.bScanning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 20000);
         QCOMPARE(Rows(f.list3), QStringList{"ro.example|Direct Link|001|ro.example"});
         const QString report = folder + QStringLiteral("/tempreport.html");
         QCOMPARE(messages, QStringList{ReportWriteFailedMessage(report, QString::fromLocal8Bit(std::strerror(ENOTDIR)))});

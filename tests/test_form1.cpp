@@ -28,7 +28,6 @@
 #include "support/scan_rig.h"
 #include "windows/form1.h"
 #include "windows/form4.h"
-#include "base/branding.h"
 #include "windows/form2.h"
 #include "windows/form8.h"
 #include "windows/frm_about.h"
@@ -614,7 +613,7 @@ private slots:
         fixture.setPage(QStringLiteral("report.example"), QStringLiteral("/"),
                         "<a href=\"http://mysite.example/\">me</a>");
         f.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 10000);
         const QString report = programFolder.filePath(QStringLiteral("tempreport.html"));
         QVERIFY(QFile::exists(report));
         QFile file(report);
@@ -1150,7 +1149,7 @@ private slots:
                                         RowsOf(L2), RowsOf(L3), RowsOf(LE)};
             };
             engine.Command1_Click();
-            QTRY_VERIFY_WITH_TIMEOUT(!engine.bScanning, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.scanning(), 10000);
         }
         QCOMPARE(expected.size(), 4); // three site ends, then the Stop after the last
 
@@ -1221,7 +1220,7 @@ private slots:
         fill(*f, QStringLiteral("disk.example"));
         f->cmdAdd_Click();
         f->engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f->engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->engine.scanning(), 10000);
         QVERIFY(f->stats.lHistPagesScanned >= 1);
         QCOMPARE(onDisk("lHistWebScanned"), QString::number(f->stats.lHistPagesScanned));
         QCOMPARE(onDisk("lHistEmailFound"), QString::number(f->stats.lHistLinksFound));
@@ -1258,7 +1257,7 @@ private slots:
         f.cmdAdd_Click();
         QVERIFY(f.cmdNextSearch->isEnabled());
         QTest::mouseClick(f.cmdStop, Qt::LeftButton);
-        QVERIFY(!f.engine.bScanning);
+        QVERIFY(!f.engine.scanning());
         QVERIFY(!f.cmdNextSearch->isEnabled());
     }
 };

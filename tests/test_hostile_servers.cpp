@@ -82,10 +82,10 @@ ScanRun RunScan(Rig& rig, int boundMs)
     rig.engine.Command1_Click();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 100000 && rig.engine.bScanning && clock.elapsed() < boundMs; ++i)
+    for (int i = 0; i < 100000 && rig.engine.scanning() && clock.elapsed() < boundMs; ++i)
         QTest::qWait(20);
     ScanRun run;
-    run.ended = !rig.engine.bScanning;
+    run.ended = !rig.engine.scanning();
     run.longestGapMs = watch.longestGapMs();
     if (!run.ended)
         rig.engine.cmdStop_Click();
@@ -256,7 +256,7 @@ private slots:
         qsizetype mostKept = 0;
         rig.host.onStatus = [&](int panel, const QString&) {
             if (panel == 1)
-                mostKept = std::max(mostKept, rig.engine.strData.size());
+                mostKept = std::max(mostKept, rig.engine.data().size());
         };
 
         const ScanRun run = RunScan(rig, 60000);
@@ -336,7 +336,7 @@ private slots:
         qint64 savedOfFirst = -1;
         rig.host.onStatus = [&](int panel, const QString& text) {
             if (panel == 1 && text == QLatin1String("Finished: hostile.example/") && keptOfFirst < 0)
-                keptOfFirst = rig.engine.strData.size();
+                keptOfFirst = rig.engine.data().size();
             if (panel == 2 && text == QLatin1String("Getting Links") && savedOfFirst < 0)
                 savedOfFirst = QFileInfo(programFolder.filePath(QStringLiteral("html0.txt"))).size();
         };
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(rig.stats.lStatPagesScanned, pagesScanned);
         QCOMPARE(rig.stats.lStatPagesFound, pagesFound);
         QCOMPARE(rig.stats.lStatLinksFound, linksFound);
-        QVERIFY(!rig.engine.bEmulate);
+        QVERIFY(!rig.engine.emulate());
     }
 };
 

@@ -87,14 +87,14 @@ struct MailRig : Rig {
             panel2 << text;
             if (text.isEmpty() && !ended) {
                 ended = true;
-                pagesFoundAtEnd = engine.lPagesFound;
+                pagesFoundAtEnd = engine.pagesFound();
             }
         };
     }
-    void startScan()
+    // `foundCount`: the scan's running total so far.
+    void startScan(qint32 foundCount = 0)
     {
-        engine.bScanning = true;
-        engine.iCurrentSite = List1.count();
+        engine.SetStateForTests({.iCurrentSite = List1.count(), .lFoundCount = foundCount});
     }
     // The scan moved on to its next page: with nothing left, that ends it with a row.
     bool movedOn() const { return host.reports == 1 && List3.count() == 1; }
@@ -466,7 +466,7 @@ private slots:
         rig.startScan();
         rig.List2.add("www.site.example/contact.html");
         rig.engine.GetEmails(0);
-        QCOMPARE(rig.engine.lFoundCount, 1);
+        QCOMPARE(rig.engine.foundCount(), 1);
         QCOMPARE(Websites(), QStringList());
 
         // Another address of the same site: the first one is stored and known now.
@@ -477,7 +477,7 @@ private slots:
         QVERIFY(DeleteAllWebsites(&again.List2, &again.stats));
         QCOMPARE(again.List2.count(), 0);
         again.engine.GetEmails(0);
-        QCOMPARE(again.engine.lFoundCount, 1);
+        QCOMPARE(again.engine.foundCount(), 1);
         QCOMPARE(Websites(), QStringList{"www.site.example/"});
     }
 
@@ -607,7 +607,7 @@ private slots:
 
         rig.engine.GetEmails(0);
 
-        QCOMPARE(rig.engine.lFoundCount, found);
+        QCOMPARE(rig.engine.foundCount(), found);
         QCOMPARE(rig.pagesFoundAtEnd, found);
         QCOMPARE(rig.stats.lStatLinksFound, found);
         QCOMPARE(rig.stats.lHistLinksFound, found);
@@ -626,14 +626,14 @@ private slots:
         MailRig first;
         first.startScan();
         first.engine.GetEmails(0);
-        QCOMPARE(first.engine.lFoundCount, 1);
+        QCOMPARE(first.engine.foundCount(), 1);
 
         // A later page with the same address and a new one.
         QVERIFY(WriteFlatPage("mail joe@site.example or ann@other.example"));
         MailRig later;
         later.startScan();
         later.engine.GetEmails(0);
-        QCOMPARE(later.engine.lFoundCount, 1);
+        QCOMPARE(later.engine.foundCount(), 1);
         QCOMPARE(later.stats.lStatLinksFound, 1);
         QCOMPARE(Emails(), QStringList({"joe@site.example", "ann@other.example"}));
         QCOMPARE(Websites(), QStringList({"www.site.example/", "www.other.example/"}));
@@ -650,8 +650,7 @@ private slots:
             if (panel == 3)
                 panel3 << text;
         };
-        rig.engine.lFoundCount = 7; // the scan's running total carries on
-        rig.startScan();
+        rig.startScan(7); // the scan's running total carries on
         rig.engine.GetEmails(0);
         QCOMPARE(panel3.mid(0, 2), QStringList({"Found 8 emails", "Found 9 emails"}));
     }
@@ -664,7 +663,7 @@ private slots:
         rig.host.audioEmail = 0;
         rig.startScan();
         rig.engine.GetEmails(0);
-        QCOMPARE(rig.engine.lFoundCount, 1);
+        QCOMPARE(rig.engine.foundCount(), 1);
         QCOMPARE(rig.host.sounds, QStringList());
     }
 
@@ -675,7 +674,7 @@ private slots:
         MailRig rig;
         rig.engine.GetEmails(0);
         QCOMPARE(rig.panel2, QStringList{"Getting Emails"});
-        QCOMPARE(rig.engine.lFoundCount, 0);
+        QCOMPARE(rig.engine.foundCount(), 0);
         QCOMPARE(Websites(), QStringList());
         QCOMPARE(rig.host.reports, 0);
         QCOMPARE(rig.List3.count(), 0);
@@ -695,7 +694,7 @@ private slots:
         };
         rig.startScan();
         rig.engine.GetEmails(0);
-        QCOMPARE(rig.engine.lFoundCount, 1);
+        QCOMPARE(rig.engine.foundCount(), 1);
         QCOMPARE(Websites(), QStringList{"www.site.example/"});
         QCOMPARE(rig.panel2.last(), "");
         QCOMPARE(rig.host.reports, 1); // from the stop
@@ -708,7 +707,7 @@ private slots:
         MailRig rig;
         rig.startScan();
         rig.engine.GetEmails(0);
-        QCOMPARE(rig.engine.lFoundCount, 0);
+        QCOMPARE(rig.engine.foundCount(), 0);
         QCOMPARE(rig.stats.lStatLinksFound, 0);
         QVERIFY(rig.movedOn());
         QVERIFY(!QFile::exists(EmailDatabasePath()));
@@ -730,7 +729,7 @@ private slots:
         MailRig rig;
         rig.startScan();
         rig.engine.GetEmails(0);
-        QCOMPARE(rig.engine.lFoundCount, 0);
+        QCOMPARE(rig.engine.foundCount(), 0);
         QCOMPARE(Emails(), QStringList());
         QCOMPARE(rig.panel2.mid(0, 2), QStringList({"Getting Emails", ""}));
         QVERIFY(rig.movedOn());

@@ -66,11 +66,11 @@ private slots:
         QCOMPARE(rig.lstErr.count(), 0);
         QCOMPARE(rig.List2.count(), 0);
         QCOMPARE(rig.stats.lStatPagesScanned, 0);
-        QVERIFY(!rig.engine.bScanning);
+        QVERIFY(!rig.engine.scanning());
         QVERIFY(rig.host.sounds.isEmpty());
         QVERIFY(rig.host.buttons.isEmpty());
         QCOMPARE(rig.host.clearedSaved, 0);
-        QCOMPARE(rig.engine.iCurrentSite, 0);
+        QCOMPARE(rig.engine.currentSite(), 0);
     }
 
     void domainNormalisation_data()
@@ -95,7 +95,7 @@ private slots:
         rig.engine.Command1_Click();
         QCOMPARE(rig.host.domain, normalised);
         QCOMPARE(rig.host.domainWrites, typed == normalised ? 0 : 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
     }
 
     void startSetsButtonsAndQueue()
@@ -105,10 +105,10 @@ private slots:
         rig.addSite(QStringLiteral("second.example"));
         fixture.setBehaviour(QStringLiteral("partner.example"), QStringLiteral("/links"), {0, true});
         rig.engine.Command1_Click();
-        QVERIFY(rig.engine.bScanning);
-        QCOMPARE(rig.engine.iCurrentSite, 1);
-        QCOMPARE(rig.engine.strSite, QStringLiteral("http://partner.example/links/"));
-        QCOMPARE(rig.engine.iLinksExpected, 2);
+        QVERIFY(rig.engine.scanning());
+        QCOMPARE(rig.engine.currentSite(), 1);
+        QCOMPARE(rig.engine.site(), QStringLiteral("http://partner.example/links/"));
+        QCOMPARE(rig.engine.linksExpected(), 2);
         QCOMPARE(rig.host.sounds, QStringList{"nextsearch.wav"});
         QCOMPARE(rig.host.buttons.value(ScanButton::Command1, true), false);
         QCOMPARE(rig.host.buttons.value(ScanButton::cmdStop, false), true);
@@ -173,16 +173,15 @@ private slots:
         rig.host.redirect = redirectOption;
         ScanEngine& e = rig.engine;
         // The state a site leaves behind, as the page steps would have set it.
-        e.bScanning = true;
-        e.iCurrentSite = 1;
-        e.strSite = QStringLiteral("partner.example");
-        e.bLinkFound = linkFound;
-        e.iLinksFound = found;
-        e.iLinksExpected = expected;
-        e.bRedirect = redirect;
-        e.strNote = note;
-        e.strCurUrl = QStringLiteral("partner.example/last.html");
-        e.strRedirectPage = QStringLiteral("partner.example/mentions.html");
+        e.SetStateForTests({.iCurrentSite = 1,
+                            .strSite = QStringLiteral("partner.example"),
+                            .iLinksExpected = expected,
+                            .iLinksFound = found,
+                            .bLinkFound = linkFound,
+                            .bRedirect = redirect,
+                            .strNote = note,
+                            .strRedirectPage = QStringLiteral("partner.example/mentions.html"),
+                            .page = QStringLiteral("partner.example/last.html")});
 
         e.cmdNextSearch_Click(); // the only site: the scan stops after its row
 
@@ -196,8 +195,8 @@ private slots:
         }
         QCOMPARE(rig.stats.lStatLinksFound, linksCounted);
         QCOMPARE(rig.stats.lHistLinksFound, linksCounted);
-        QVERIFY(!e.bScanning);
-        QCOMPARE(e.iCurrentSite, 0);
+        QVERIFY(!e.scanning());
+        QCOMPARE(e.currentSite(), 0);
         QCOMPARE(rig.host.reports, 1);
         QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
         QCOMPARE(rig.host.sounds, QStringList{"finished.wav"});
@@ -210,7 +209,7 @@ private slots:
         rig.addSite(QStringLiteral("second.example"));
         fixture.setPage(QStringLiteral("second.example"), QStringLiteral("/"), "<html>nothing</html>");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
         QCOMPARE(HostsRequested(fixture), QStringList{"second.example"});
         QCOMPARE(rig.List3.count(), 2);
         QCOMPARE(rig.row(1), QStringLiteral("zero.example|None Found|000|zero.example"));
@@ -226,7 +225,7 @@ private slots:
         rig.addSite(QStringLiteral("zero.example"), QStringLiteral("0"));
         fixture.setPage(QStringLiteral("zero.example"), QStringLiteral("/"), "<html></html>");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
         QCOMPARE(HostsRequested(fixture), QStringList{"zero.example"});
     }
 
@@ -256,7 +255,7 @@ private slots:
         // Pages the site's links would have queued.
         for (int i = 1; i <= 4; ++i)
             rig.List2.add(QStringLiteral("big.example/p%1.html").arg(i));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(fixture.requestCount(), pagesFetched);
         QCOMPARE(rig.row(1), QStringLiteral("big.example|None Found|000|big.example"));
     }
@@ -273,10 +272,10 @@ private slots:
 
         rig.engine.cmdNextSearch_Click();
         QCOMPARE(rig.row(1), QStringLiteral("silent.example|None Found|000|silent.example"));
-        QCOMPARE(rig.engine.iCurrentSite, 2);
+        QCOMPARE(rig.engine.currentSite(), 2);
         // The last site runs: Next is disabled while it does.
         QCOMPARE(rig.host.buttons.value(ScanButton::cmdNextSearch, true), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
         QCOMPARE(HostsRequested(fixture), (QStringList{"silent.example", "second.example"}));
         QCOMPARE(rig.List3.count(), 2);
         QCOMPARE(rig.host.reports, 1);
@@ -295,7 +294,7 @@ private slots:
 
         rig.engine.cmdStop_Click();
         QCOMPARE(rig.List3.count(), 0);
-        QVERIFY(!rig.engine.bScanning);
+        QVERIFY(!rig.engine.scanning());
         QVERIFY(!rig.engine.WatchdogsArmed());
         QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
         for (int p = 1; p < 4; ++p)
@@ -310,7 +309,7 @@ private slots:
         // A new Start begins again at site 1.
         fixture.clearLog();
         rig.engine.Command1_Click();
-        QCOMPARE(rig.engine.iCurrentSite, 1);
+        QCOMPARE(rig.engine.currentSite(), 1);
         QVERIFY(fixture.waitForRequests(1));
         QCOMPARE(HostsRequested(fixture), QStringList{"silent.example"});
         rig.engine.cmdStop_Click();
@@ -338,7 +337,7 @@ private slots:
         QVERIFY(fixture.waitForRequests(1));
         rig.addSite(QStringLiteral("late.example"));
         rig.engine.cmdNextSearch_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
         QCOMPARE(HostsRequested(fixture), (QStringList{"silent.example", "late.example"}));
     }
 
@@ -353,14 +352,14 @@ private slots:
         fixture.setPage(QStringLiteral("three.example"), QStringLiteral("/"), "<html></html>");
         rig.engine.Command1_Click();
         QVERIFY(fixture.waitForRequests(2));
-        QCOMPARE(rig.engine.iCurrentSite, 2);
+        QCOMPARE(rig.engine.currentSite(), 2);
 
         rig.List1.remove(1); // one.example, above the current site
-        QCOMPARE(rig.engine.iCurrentSite, 1);
-        QCOMPARE(rig.List1.text(rig.engine.iCurrentSite), QStringLiteral("two.example"));
+        QCOMPARE(rig.engine.currentSite(), 1);
+        QCOMPARE(rig.List1.text(rig.engine.currentSite()), QStringLiteral("two.example"));
 
         rig.engine.cmdNextSearch_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
         QCOMPARE(HostsRequested(fixture), (QStringList{"one.example", "two.example", "three.example"}));
     }
 
@@ -370,7 +369,7 @@ private slots:
         rig.addSite(QStringLiteral("silent.example"), QStringLiteral("many"));
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         rig.engine.Command1_Click();
-        QCOMPARE(rig.engine.iLinksExpected, 1);
+        QCOMPARE(rig.engine.linksExpected(), 1);
         rig.engine.cmdStop_Click();
     }
 
@@ -395,8 +394,8 @@ private slots:
         rig.addSite(QStringLiteral("silent.example"));
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         rig.engine.Command1_Click();
-        QCOMPARE(rig.engine.timeout, seconds);
-        QCOMPARE(rig.engine.timeout2, seconds);
+        QCOMPARE(rig.engine.timeoutSeconds(), seconds);
+        QCOMPARE(rig.engine.timeout2Seconds(), seconds);
         rig.engine.cmdStop_Click();
     }
 
@@ -407,7 +406,7 @@ private slots:
         rig.addSite(QStringLiteral("silent.example"));
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(rig.lstErr.count(), 1);
         QCOMPARE(rig.lstErr.text(1), QStringLiteral("Timeout"));
         QCOMPARE(rig.lstErr.subItem(1, 1), QStringLiteral("silent.example"));
@@ -421,7 +420,7 @@ private slots:
         fixture.setPage(QStringLiteral("gone.example"), QStringLiteral("/old.html"), "<html>gone</html>",
                         "HTTP/1.1 404 Not Found");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
         QCOMPARE(rig.lstErr.count(), 1);
         QCOMPARE(rig.lstErr.text(1), QStringLiteral("404 Not found"));
         QCOMPARE(rig.lstErr.subItem(1, 1), QStringLiteral("gone.example/old.html"));

@@ -51,7 +51,7 @@ class TestScanPages : public QObject {
         bool captured = false;
         rig.host.maxPages = 1;
         rig.host.onStatus = [&](int panel, const QString& text) {
-            if (panel == 2 && text.isEmpty() && !captured && rig.engine.bScanning) {
+            if (panel == 2 && text.isEmpty() && !captured && rig.engine.scanning()) {
                 captured = true;
                 for (int r = 1; r <= rig.List2.count(); ++r)
                     queued << rig.List2.text(r);
@@ -59,7 +59,7 @@ class TestScanPages : public QObject {
         };
         rig.addSite(site);
         rig.engine.Command1_Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000); }();
         rig.host.onStatus = nullptr;
         return queued;
     }
@@ -116,11 +116,31 @@ private slots:
         QCOMPARE(fixture.requests().value(0), "GET " + target +
                                                   " HTTP/1.1\r\nHost: site.example\r\nConnection: close\r\n"
                                                   "Accept: */*\r\n\r\n");
-        QCOMPARE(rig.engine.strCurUrl, curUrl);
-        QCOMPARE(rig.engine.strCurDir, curDir);
+        QCOMPARE(rig.engine.curUrl(), curUrl);
+        QCOMPARE(rig.engine.curDir(), curDir);
         QCOMPARE(rig.host.panels[0], "Downloading: site.example" + QString::fromLatin1(target).replace("%20", " ")
                                          .replace("%0D%0A", "\r\n").replace("%201", " 1"));
         rig.engine.cmdStop_Click();
+    }
+
+    // The bytes received show behind the address, also when the address holds escapes
+    // that read like placeholders.
+    void downloadingShowsTheAddress()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("site.example/a%2Fb%1.html"));
+        fixture.setPage(QStringLiteral("site.example"), QStringLiteral("/a%2Fb%1.html"), "the page");
+        QStringList shown;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 1 && text.startsWith(QLatin1String("Downloading: ")) && text.endsWith(QLatin1Char(')')))
+                shown << text;
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QVERIFY(!shown.isEmpty());
+        static const QRegularExpression expected(QStringLiteral("^Downloading: site\\.example/a%2Fb%1\\.html \\(\\d+\\)$"));
+        for (const QString& text : shown)
+            QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
     }
 
     void statusCheck_data()
@@ -147,11 +167,11 @@ private slots:
         rig.engine.CheckHttpStatus(header, QStringLiteral("h.example/p.html"));
         if (row.isEmpty()) {
             QCOMPARE(rig.lstErr.count(), 0);
-            QVERIFY(rig.engine.strNote.isEmpty());
+            QVERIFY(rig.engine.note().isEmpty());
             QCOMPARE(rig.stats.lStatPagesScanned, 0);
         } else {
             QCOMPARE(Rows(rig.lstErr), QStringList{row + "|h.example/p.html"});
-            QCOMPARE(rig.engine.strNote, row);
+            QCOMPARE(rig.engine.note(), row);
             QCOMPARE(rig.stats.lStatPagesScanned, 1);
         }
     }
@@ -167,7 +187,7 @@ private slots:
         rig.host.timeoutText = QStringLiteral("1");
         rig.addSite(QStringLiteral("refused.example/x.html"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
         QCOMPARE(Rows(rig.lstErr), QStringList{"Timeout|refused.example"});
         QCOMPARE(rig.host.panels[3], QString()); // Stop empties it
@@ -185,7 +205,7 @@ private slots:
         trickle.chunkSize = 1;
         fixture.setBehaviour(QStringLiteral("slow.example"), QStringLiteral("/"), trickle);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(rig.lstErr.count(), 0);
         QCOMPARE(Rows(rig.List3), QStringList{"slow.example|None Found|000|slow.example"});
     }
@@ -252,7 +272,7 @@ private slots:
             }
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(duringFirstYield, (QList<QByteArray>{"\r\n", "\r\n"}));
         QByteArray firstSaved = first;
         firstSaved.replace("href=", "\r\nhref=");
@@ -295,7 +315,7 @@ private slots:
         rig.addSite(QStringLiteral("links.example"));
         fixture.setPage(QStringLiteral("links.example"), QStringLiteral("/"), "the page");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
 
         QFile other(kept);
         QVERIFY(other.open(QIODevice::ReadOnly));
@@ -306,6 +326,69 @@ private slots:
         QFile written(scratch);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("the page\r\n"));
+    }
+
+    // The same while a scan runs: a page file replaced by a link or a pipe, or given a
+    // second name, after one page and before the next, is not written through either.
+    void pageFilesReplacedDuringAScan_data() { pageFilesNeverWriteThroughLinks_data(); }
+    void pageFilesReplacedDuringAScan()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
+        const QString scratch = programFolder.filePath(name);
+        const QByteArray outsideText = "not a page";
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(outsideText);
+        }
+        Rig rig;
+        rig.addSite(QStringLiteral("swap.example"));
+        fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/"), "<a href=\"two.html\">two</a>");
+        fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/two.html"), "the second page");
+        QByteArray heldAtSwap;
+        bool swapped = false;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (swapped || panel != 2 || text != QLatin1String("Getting Links"))
+                return;
+            swapped = true;
+            const QByteArray path = QFile::encodeName(scratch);
+            if (kind == QLatin1String("second name")) {
+                // The page file itself gets a name outside the folder.
+                QFile::remove(outside);
+                QCOMPARE(::link(path.constData(), QFile::encodeName(outside).constData()), 0);
+                QFile held(outside);
+                QVERIFY(held.open(QIODevice::ReadOnly));
+                heldAtSwap = held.readAll();
+                return;
+            }
+            heldAtSwap = outsideText;
+            QCOMPARE(::unlink(path.constData()), 0);
+            if (kind == QLatin1String("symbolic link"))
+                QVERIFY(QFile::link(outside, scratch));
+            else
+                QCOMPARE(::mkfifo(path.constData(), 0600), 0); // nobody reads it
+        };
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QVERIFY(swapped);
+        QVERIFY(!heldAtSwap.isEmpty());
+        // The scan's end lets go of the page files.
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QVERIFY2(!fd.symLinkTarget().startsWith(programFolder.path()), qPrintable(fd.symLinkTarget()));
+
+        QFile other(outside);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), heldAtSwap);
+        const QFileInfo info(scratch);
+        QVERIFY(!info.isSymLink());
+        QVERIFY(info.isFile());
+        QFile written(scratch);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("the second page\r\n"));
     }
 
     // Responses framed in the ways HTTP/1.1 servers frame them: the link back is found,
@@ -390,7 +473,7 @@ private slots:
         rig.addSite(QStringLiteral("frame.example"));
         rig.engine.Command1_Click();
         // Far below the 60 seconds a page left open would wait for the idle watchdog.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(Rows(rig.List3), QStringList{row});
         QCOMPARE(Rows(rig.lstErr), QStringList{});
         QCOMPARE(fixture.requestCount(), 1);
@@ -429,7 +512,7 @@ private slots:
         Rig rig;
         rig.addSite(site);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(fixture.requests().value(0), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: " + ace.toLatin1() +
                                                   "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
         QCOMPARE(LastHostResolvedForTests(), ace);
@@ -442,10 +525,10 @@ private slots:
         Rig rig;
         QString page = QStringLiteral("a href=") + QString(40, ' ') + QStringLiteral("x");
         // Only the text matters here, not the scan: stop before the links are read.
-        rig.engine.bScanning = true;
+        rig.engine.SetStateForTests({});
         rig.host.onStatus = [&](int panel, const QString& text) {
             if (panel == 2 && text == QLatin1String("Saving to HTML"))
-                rig.engine.bScanning = false;
+                rig.engine.Halt();
         };
         rig.engine.SavePage(page, 0);
         QCOMPARE(page, QStringLiteral("a \r\nhref=") + QString(4, ' ') + QStringLiteral("x"));
@@ -469,7 +552,7 @@ private slots:
                 found << text;
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(Rows(rig.List3), (QStringList{"partner.example|Direct Link|001|partner.example",
                                                "partner.example|Domain Link|002|partner.example/p2.html",
                                                "partner.example|Missing 001|000|partner.example/p2.html"}));
@@ -490,7 +573,7 @@ private slots:
         fixture.setPage(QStringLiteral("blob.example"), QStringLiteral("/"), linking);
         fixture.setPage(QStringLiteral("b.example"), QStringLiteral("/"), linking);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(Rows(rig.List3), (QStringList{"blob.example|Direct Link|001|blob.example",
                                                "b.example|Direct Link|001|b.example",
                                                "blob.example|Direct Link|001|blob.example"}));
@@ -507,7 +590,7 @@ private slots:
                 rig.host.domain.clear(); // the user empties the box mid-scan
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(Rows(rig.List3), QStringList{"partner.example|None Found|000|partner.example"});
     }
 
@@ -530,7 +613,7 @@ private slots:
         rig.addSite(QStringLiteral("p.example"));
         fixture.setPage(QStringLiteral("p.example"), QStringLiteral("/"), body);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(Rows(rig.List3), QStringList{row});
     }
 
@@ -543,7 +626,7 @@ private slots:
                         Page("go.php?to=mysite.example <a href=\"more.html\">m</a>"));
         fixture.setPage(QStringLiteral("r.example"), QStringLiteral("/more.html"), Page("x"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(fixture.requestCount(), 1); // the queued page is never fetched
         QCOMPARE(Rows(rig.List3), QStringList{"r.example|Redirect Link|001|r.example"});
         QCOMPARE(rig.stats.lStatLinksFound, 1);
@@ -564,14 +647,14 @@ private slots:
         fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/before.html"), Page("x"));
         fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/inner.html"), Page("x"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         // The target's links count as the redirecting page's: resolved against it,
         // and its row carries the redirecting page's address.
         QCOMPARE(fixture.requestLines(), (QStringList{"GET /start.html HTTP/1.1", "GET /landing.html HTTP/1.1",
                                                       "GET /before.html HTTP/1.1", "GET /inner.html HTTP/1.1"}));
         QCOMPARE(Rows(rig.List3), (QStringList{"old.example/start.html|Direct Link|001|old.example/start.html",
                                                "old.example/start.html|Missing 001|000|old.example/inner.html"}));
-        QVERIFY(!rig.engine.bEmulate);
+        QVERIFY(!rig.engine.emulate());
     }
 
     void redirectWithoutTargetRefetchesThePage()
@@ -580,7 +663,7 @@ private slots:
         rig.addSite(QStringLiteral("loop.example/p.html"));
         fixture.setPage(QStringLiteral("loop.example"), QStringLiteral("/p.html"), "HTTP 302 Found, no link");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QCOMPARE(fixture.requestLines(), (QStringList{"GET /p.html HTTP/1.1", "GET /p.html HTTP/1.1"}));
         QCOMPARE(Rows(rig.List3), QStringList{"loop.example/p.html|None Found|000|loop.example/p.html"});
     }
@@ -597,7 +680,7 @@ private slots:
                 QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdStop_Click(); });
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QTest::qWait(200);
         QCOMPARE(rig.List3.count(), 0);   // the page's link row was never written
         QCOMPARE(rig.List2.count(), 0);   // nor its page queued
@@ -618,7 +701,7 @@ private slots:
                 QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdStop_Click(); });
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         QTest::qWait(100);
         QCOMPARE(Rows(rig.List3), QStringList{"one.example|Direct Link|001|one.example"});
         QCOMPARE(rig.List2.count(), 0); // the lines after the row were never read
@@ -642,7 +725,7 @@ private slots:
             }
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.bScanning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
         // The page mentioned the domain before Next came: only that hint survives.
         QCOMPARE(Rows(rig.List3), (QStringList{"one.example|None Found (Possible Redirected URL)|000|one.example",
                                                "two.example|Direct Link|001|two.example"}));

@@ -3,6 +3,7 @@
 #include "app/test_hooks.h"
 #include "base/branding.h"
 #include "windows/frm_splash.h"
+#include "windows/frm_website.h"
 #include "controls/skin.h"
 #include "support/files.h"
 #include "support/twips.h"

@@ -27,6 +27,9 @@ void SetSettingsFoldersForTests(const QString& userFolder, const QString& machin
 
 // ---- scan --------------------------------------------------------------------------
 
+// (The engine's own seam, ScanEngine::SetStateForTests in scan/scan_engine.h, is a member:
+// it sets state only the engine may change.)
+
 // Sends every connection to host:port from now on; an empty host clears the override.
 // Requests still name the host they were made for.
 void SetEndpointOverrideForTests(const QString& host, quint16 port);

@@ -56,5 +56,8 @@ FileChunkSource ChunksOf(QFile& in);
 // failure may leave it half written, and nobody is told. Only a regular file with one
 // name is written over; anything else under that name (a link, a file under more
 // names, a pipe) is deleted first and a new file made, so nothing outside its folder
-// changes.
+// changes. The last two files written stay open (in each thread) while their names
+// still lead to them.
 void OverwriteScratchFile(const QString& path, QByteArrayView bytes);
+// Closes the scratch files OverwriteScratchFile keeps open in this thread.
+void CloseScratchFiles();

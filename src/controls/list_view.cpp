@@ -1,4 +1,5 @@
 #include "controls/list_view.h"
+#include "controls/twips.h"
 
 #include "base/list_items.h"
 
@@ -449,7 +450,7 @@ bool ListView::startLabelEdit()
 
 int ListView::twipsToPixels(int twips) const
 {
-    return qRound(twips * static_cast<double>(logicalDpiX()) / 1440.0);
+    return TwipsToPixels(twips, logicalDpiX());
 }
 
 void ListView::applyColumnWidth(int column)

@@ -6,10 +6,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "base/branding.h"
 #include "base/services.h"
 
+bool bUseSkin = false;
 QPointer<Skin> objSkin;
 QPointer<SkinHelper> objSkinHelper;
+
+void LoadBranding()
+{
+    ReadBranding();
+    bUseSkin = true;
+}
 
 namespace {
 

@@ -143,6 +143,14 @@ enum class SkinLabelTarget {
 // their copies. Returns how many labels were copied.
 int CopyLabelsToSkin(QWidget* window, const std::vector<SkinLabelArray*>& arrays, SkinLabelTarget target);
 
+// The windows are skinned; LoadBranding turns it on.
+extern bool bUseSkin;
+
+// Reads the branding values (ReadBranding) and turns skinning on. The start-up
+// window's load runs it, and the browser window's load again; a second call
+// sets the same values again.
+void LoadBranding();
+
 // The skin every window is skinned with: the start-up window's skin, kept from
 // its load to the end of the program. Null: windows stay unskinned.
 extern QPointer<Skin> objSkin;

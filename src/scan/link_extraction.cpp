@@ -13,9 +13,14 @@
 namespace {
 
 // Links ending so lead to no page (compared with case, as listed).
-const char* const kSkippedEndings[] = {".mpg", ".js",  ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif",
-                                       ".bmp", ".mov", ".rm",   ".mp3", ".wav", ".ra",  ".pdf",  ".css",
-                                       ".exe", ".sit", ".zip",  ".msi", ".ppt", ".doc", ".xls",  ".ico"};
+// Views, so that no comparison measures its ending first.
+constexpr QLatin1StringView kSkippedEndings[] = {
+    QLatin1StringView(".mpg"), QLatin1StringView(".js"),  QLatin1StringView(".mpeg"), QLatin1StringView(".swf"),
+    QLatin1StringView(".avi"), QLatin1StringView(".jpg"), QLatin1StringView(".jpeg"), QLatin1StringView(".gif"),
+    QLatin1StringView(".bmp"), QLatin1StringView(".mov"), QLatin1StringView(".rm"),   QLatin1StringView(".mp3"),
+    QLatin1StringView(".wav"), QLatin1StringView(".ra"),  QLatin1StringView(".pdf"),  QLatin1StringView(".css"),
+    QLatin1StringView(".exe"), QLatin1StringView(".sit"), QLatin1StringView(".zip"),  QLatin1StringView(".msi"),
+    QLatin1StringView(".ppt"), QLatin1StringView(".doc"), QLatin1StringView(".xls"),  QLatin1StringView(".ico")};
 
 // The next "href=" in any letter case at or after `from`. No character outside ASCII
 // matches one of "href=" ignoring case, so comparing ASCII letters is enough; the
@@ -141,8 +146,8 @@ QString ExtractHrefLink(QStringView line)
     const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) {
         const QStringView tail = link.mid(dot);
-        for (const char* ending : kSkippedEndings)
-            if (tail == QLatin1StringView(ending))
+        for (const QLatin1StringView ending : kSkippedEndings)
+            if (tail.size() == ending.size() && tail == ending)
                 return {};
     }
     return link.toString();

@@ -10,9 +10,6 @@ namespace {
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
 
-// Texts that mark a link as naming its own host.
-const char* const kHostMarks[] = {"ww2.", ".com", "www.", ".net", ".edu", ".gov"};
-
 // text.endsWith(end, Qt::CaseInsensitive) for an ASCII `end`.
 bool EndsNoCase(const QString& text, const char* end)
 {
@@ -26,12 +23,13 @@ bool EndsNoCase(const QString& text, const char* end)
     return true;
 }
 
-// link.contains("//"), without Qt's general search for a two-character text.
+// link.contains("//"), without Qt's general search for a two-character text. Links
+// are short: a plain loop costs less than a character search at every "/".
 bool HasDoubleSlash(QStringView link)
 {
-    for (qsizetype at = link.indexOf(QLatin1Char('/')); at >= 0 && at + 1 < link.size();
-         at = link.indexOf(QLatin1Char('/'), at + 1))
-        if (link[at + 1] == QLatin1Char('/'))
+    const char16_t* p = link.utf16();
+    for (qsizetype i = 0; i + 1 < link.size(); ++i)
+        if (p[i] == u'/' && p[i + 1] == u'/')
             return true;
     return false;
 }
@@ -40,7 +38,8 @@ bool HasDoubleSlash(QStringView link)
 
 bool HasHostMark(const QString& link)
 {
-    // One pass: every mark starts with "w" or ".", and the rest is compared there.
+    // The marks of a link that names its own host: "ww2.", ".com", "www.", ".net",
+    // ".edu", ".gov". One pass: every mark starts with "w" or ".", and the rest is compared there.
     const QStringView text(link);
     const auto at = [&text](qsizetype i, const char* mark) { return FoldSearch::HasWordAt(text, i, mark); };
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -127,9 +127,13 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     const QList<QStringView> lines = PageLineViews(pageText);
     // No marker spans a line break, so a page without one has no line with one: one
     // search of the page instead of four of every line.
-    bool pageHasMarker = false;
-    for (const char* marker : kRedirectMarkers)
-        pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
+    // All markers but the first hold "moved": a page without it is searched twice, not
+    // four times.
+    bool pageHasMarker = FoldSearch::ContainsNoCase(pageText, QLatin1StringView(kRedirectMarkers[0]));
+    if (!pageHasMarker && FoldSearch::ContainsNoCase(pageText, QLatin1StringView("moved"))) {
+        for (const char* marker : kRedirectMarkers)
+            pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
+    }
     bool abandoned = Abandoned(serial);
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.

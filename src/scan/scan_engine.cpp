@@ -248,6 +248,7 @@ void ScanEngine::cmdStop_Click()
     iCurrentSite = 0;
     host.SetButtonEnabled(ScanButton::cmdNextSearch, false);
     CloseSocket();
+    CloseScratchFiles(); // the page files stay open while a scan writes them
     host.SetProgressFull();
     host.SetStatusText(1, QStringLiteral("Stopped"));
     host.SetStatusText(2, {});
@@ -266,6 +267,7 @@ void ScanEngine::Halt()
     ++siteSerial;
     DisarmWatchdogs();
     CloseSocket();
+    CloseScratchFiles(); // the page files stay open while a scan writes them
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +340,9 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
     // A page without end must not eat the memory; what is kept is still processed.
     responseReader.Feed(chunk, strData, kMaxPageBytes);
     lBytesRecv = SaturatingAdd(lBytesRecv, qint32(chunk.size()));
-    host.SetStatusText(1, QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath).arg(lBytesRecv));
+    // One arg() for all three: a second one would take a "%1" or "%2" of the address
+    // for its place.
+    host.SetStatusText(1, QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath, QString::number(lBytesRecv)));
 
     if (lContentLength >= 1) {
         const double share = std::fabs(double(lBytesRecv) / double(lContentLength) * 100.0);

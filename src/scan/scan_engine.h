@@ -69,8 +69,11 @@ public:
     void FetchNextPage(int index = 0);
     void cmdNextSearch_Click();  // next site
     void cmdStop_Click();        // Stop
-    // The window is closing: no further step, no armed watchdog, no open connection.
+    // Ends any scan at once, without a report: no further step, no armed watchdog, no
+    // open connection. The window calls it as it opens and as it closes.
     void Halt();
+    // The window's start: the current site's counters begin again at 0.
+    void ResetCounters() { lFoundCount = lPagesScanned = lPagesFound = 0; }
 
     // Fetch of one page
     void ConnectPage(int index = 0);
@@ -91,6 +94,42 @@ public:
     // the scan stopped, or moved on to another site.
     bool Abandoned(quint64 serial) const { return !bScanning || serial != siteSerial; }
 
+    // What the window and the tests read of the scan, each named after its member
+    // without the type prefix (the two watchdog limits have none, and add Seconds).
+    bool scanning() const { return bScanning; }
+    qint32 currentSite() const { return iCurrentSite; }
+    const QString& site() const { return strSite; }
+    qint32 linksExpected() const { return iLinksExpected; }
+    qint32 foundCount() const { return lFoundCount; }
+    qint32 pagesFound() const { return lPagesFound; }
+    const QString& note() const { return strNote; }
+    const QString& curUrl() const { return strCurUrl; }
+    const QString& curDir() const { return strCurDir; }
+    bool emulate() const { return bEmulate; }
+    const QByteArray& data() const { return strData; }
+    qint32 timeoutSeconds() const { return timeout; }   // the idle watchdog's limit
+    qint32 timeout2Seconds() const { return timeout2; } // the whole page's limit
+
+    // Test seam: the engine as a page step of a scan leaves it just before a page is
+    // handed on, for tests and fuzz targets that begin there. Counters and flags the
+    // struct does not name start again as in a new engine, and so do the site's
+    // result-row URLs; the page history and the receive state stay as they are.
+    struct StateForTests {
+        bool bScanning = true;
+        qint32 iCurrentSite = 0;
+        QString strSite {};
+        qint32 iLinksExpected = 0;
+        qint32 iLinksFound = 0;
+        bool bLinkFound = false;
+        bool bRedirect = false;
+        qint32 lFoundCount = 0;
+        QString strNote {};
+        QString strRedirectPage {};
+        QString page {}; // the address being fetched, as PageTargetOf reads it; none when empty
+    };
+    void SetStateForTests(const StateForTests& state);
+
+private:
     // Scan state
     bool bScanning = false;
     qint32 iCurrentSite = 0;
@@ -135,7 +174,6 @@ public:
     ListItems& lstErr;
     ScanStatistics& stats;
 
-private:
     // Lets other events run (see the definition for how much).
     void YieldToEvents();
     void wscVersion_Connect();

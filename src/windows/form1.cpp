@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFontInfo>
 #include <QShowEvent>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -48,6 +46,8 @@
 #include "controls/skin.h"
 #include "base/text_utils.h"
 #include "controls/web_browser.h"
+#include "controls/control_table.h"
+#include "controls/twips.h"
 
 namespace {
 
@@ -76,44 +76,9 @@ qint32 StoredCounter(const QString& key)
 // Page limits of the "When this many pages have been scanned:" list, by index.
 const qint32 kPageLimits[] = {1, 10, 50, 100, 500, 1000, 5000, 10000, 20000, 50000, 100000, 200000, 500000};
 
-enum Kind { Button, TextBox, Label, SkinLabelKind, Frame, CheckBox, ComboBox, ListViewKind, ListBox, TabStrip,
-            Browser, MultiLine };
-enum Flag { Hidden = 1, Disabled = 2, SansSerif = 4 };
-
-struct ControlSpec {
-    const char* name;
-    Kind kind;
-    const char* parent;
-    const char* caption;
-    const char* tip;
-    int left, top, width, height;
-    int flags;
-    const char* items;
-};
+using namespace ControlTable;
 
 #include "form1_controls.inc"
-
-// Fonts of the design mapped to ones every Debian desktop has: Verdana's metrics
-// are closest to DejaVu Sans, MS Sans Serif's to Liberation Sans or DejaVu Sans.
-QFont DesignFont(double points, bool bold, bool sansSerif = false)
-{
-    QFont font(sansSerif ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-// A caption with a run of blanks leaves a gap for another control ("After
-// seconds" around the timeout box). Verdana's blank is 0.352 em wide, DejaVu
-// Sans's only 0.318 em: spacing the letters by the difference keeps the gap as
-// wide as the design drew it.
-QFont GapFont(QFont font)
-{
-    const double pixels = QFontInfo(font).pixelSize();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, pixels * (0.352 - 0.318));
-    return font;
-}
 
 // Panels of the status bar as a status bar draws them: sunken, the text inset.
 void MakeStatusPanel(QLabel* panel)
@@ -146,14 +111,14 @@ Form1::Form1(QWidget* parent)
     BuildMenus();
     // Design client area: 15840 x 11655 twips, the status bar included; the menu
     // bar is above it.
-    resize(Px(15840), Px(11655) + menuBar()->sizeHint().height());
+    resize(Px(this, 15840), Px(this, 11655) + menuBar()->sizeHint().height());
     Wire();
     WireMailControls();
 }
 
 Form1::~Form1()
 {
-    engine.bScanning = false;
+    engine.Halt();
     SavePageBuilderTexts();
     FlushUserSettings();
     if (form2)
@@ -163,34 +128,13 @@ Form1::~Form1()
 template <typename T>
 T* Form1::Get(const char* name) const
 {
-    T* w = qobject_cast<T*>(controls.value(QLatin1String(name)));
-    Q_ASSERT_X(w, "Form1", name);
-    return w;
+    return TableControl<T>(controls, name);
 }
 
-int Form1::Px(double twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
-}
-
-double Form1::Tw(int px) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return px * 1440.0 / dpi;
-}
-
-void Form1::Place(QWidget* w, int l, int t, int width, int height) const
-{
-    w->setGeometry(Px(l), Px(t), Px(width), Px(height));
-}
-
-void Form1::SetLeft(QWidget* w, double twips) const { w->move(Px(twips), w->y()); }
-void Form1::SetTop(QWidget* w, double twips) const { w->move(w->x(), Px(twips)); }
-void Form1::SetWidth(QWidget* w, double twips) const { w->resize(Px(twips), w->height()); }
-void Form1::SetHeight(QWidget* w, double twips) const { w->resize(w->width(), Px(twips)); }
+void Form1::SetLeft(QWidget* w, double twips) const { w->move(Px(this, twips), w->y()); }
+void Form1::SetTop(QWidget* w, double twips) const { w->move(w->x(), Px(this, twips)); }
+void Form1::SetWidth(QWidget* w, double twips) const { w->resize(Px(this, twips), w->height()); }
+void Form1::SetHeight(QWidget* w, double twips) const { w->resize(w->width(), Px(this, twips)); }
 
 void Form1::BuildControls()
 {
@@ -198,37 +142,12 @@ void Form1::BuildControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
     // Below this the layout's frames would overlap their fields.
-    setMinimumSize(Px(12900), Px(9000));
+    setMinimumSize(Px(this, 12900), Px(this, 9000));
 
-    for (const ControlSpec& spec : kControls) {
-        QWidget* parent = *spec.parent ? controls.value(QLatin1String(spec.parent)) : client;
-        const QString caption = QString::fromUtf8(spec.caption);
-        QWidget* w = nullptr;
-        switch (spec.kind) {
-        case Button: {
-            auto* b = new QPushButton(caption, parent);
-            b->setAutoDefault(false);
-            w = b;
-            break;
-        }
-        case TextBox: {
-            auto* e = new QLineEdit(caption, parent);
-            w = e;
-            break;
-        }
-        case Label: {
-            auto* l = new QLabel(caption, parent);
-            l->setWordWrap(spec.height > 300);
-            // A label's caption starts at its top, as the design's labels draw it.
-            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            w = l;
-            break;
-        }
-        case SkinLabelKind:
-            w = new SkinLabel(caption, parent);
-            break;
-        case Frame: {
-            auto* g = new QGroupBox(caption, parent);
+    ControlTableHooks hooks;
+    hooks.adjust = [](const ControlSpec& spec, QWidget* w) {
+        if (spec.kind == Frame) {
+            auto* g = static_cast<QGroupBox*>(w);
             // Only the four frames of the window have the large bold caption.
             g->setFont(*spec.parent ? DesignFont(8.25, false) : DesignFont(9.75, true));
             // The frame's line runs through the middle of its caption, as the
@@ -238,65 +157,14 @@ void Form1::BuildControls()
                                             " QGroupBox::title { subcontrol-origin: margin;"
                                             " subcontrol-position: top left; left: 6px; padding: 0 2px; }")
                                  .arg(QFontMetrics(g->font()).height() / 2));
-            w = g;
-            break;
+            return;
         }
-        case CheckBox:
-            w = new QCheckBox(caption, parent);
-            break;
-        case ComboBox: {
-            auto* c = new QComboBox(parent);
-            c->addItems(QString::fromUtf8(spec.items).split(QLatin1Char('|')));
-            c->setCurrentIndex(-1);
-            if (!caption.isEmpty()) {
-                c->setEditable(true);
-                c->setEditText(caption);
-            }
-            w = c;
-            break;
-        }
-        case ListViewKind:
-        case ListBox: {
-            auto* v = new ListView(parent);
-            v->setListBoxStyle(spec.kind == ListBox);
-            w = v;
-            break;
-        }
-        case TabStrip: {
-            auto* t = new QTabBar(parent);
-            for (const QString& tab : caption.split(QLatin1Char('|')))
-                t->addTab(tab);
-            t->setExpanding(false);
-            t->setDrawBase(true);
-            w = t;
-            break;
-        }
-        case Browser:
-            w = new WebBrowser(parent);
-            break;
-        case MultiLine: {
-            auto* e = new QPlainTextEdit(parent);
-            e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            w = e;
-            break;
-        }
-        }
-        w->setObjectName(QLatin1String(spec.name));
-        if (spec.tip)
-            w->setToolTip(QString::fromUtf8(spec.tip));
         // Set on every control, so a frame's bold caption font is not inherited.
-        if (spec.kind != Frame)
-            w->setFont(DesignFont(8.25, false, spec.flags & SansSerif));
-        if (spec.kind == Label && caption.contains(QLatin1String("  ")))
+        w->setFont(DesignFont(8.25, false, spec.flags & SansSerif));
+        if (spec.kind == Label && QString::fromUtf8(spec.caption).contains(QLatin1String("  ")))
             w->setFont(GapFont(w->font()));
-        if (spec.flags & Disabled)
-            w->setEnabled(false);
-        // The tab strip's own geometry is only its row of tabs; the area below it
-        // belongs to the controls of the tabs.
-        Place(w, spec.left, spec.top, spec.width, spec.kind == TabStrip ? 375 : spec.height);
-        w->setVisible(!(spec.flags & Hidden));
-        controls.insert(QLatin1String(spec.name), w);
-    }
+    };
+    controls = MakeControls(kControls, client, hooks);
 
     cmdNew = Get<QPushButton>("cmdNew");
     cmdOpen = Get<QPushButton>("cmdOpen");
@@ -389,7 +257,7 @@ void Form1::BuildControls()
     // bar's own row (which would add spacing and a size grip).
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->setFixedHeight(Px(kStatusBarHeight));
+    statusBar()->setFixedHeight(Px(this, kStatusBarHeight));
     statusPanel[0] = new QLabel(statusBar());
     statusPanel[0]->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     MakeStatusPanel(statusPanel[0]);
@@ -401,7 +269,7 @@ void Form1::BuildControls()
     pb1->setValue(0);
     pb1->setTextVisible(false);
     pb1->setAlignment(Qt::AlignCenter);
-    Place(pb1, 60, 7320, 1455, 300);
+    PlaceTwips(pb1, 60, 7320, 1455, 300);
 
     timStats = new QTimer(this);
     timStats->setObjectName(QStringLiteral("timStats"));
@@ -549,7 +417,7 @@ void Form1::Form_Load()
     StatsD();
     setWindowTitle(strProductName + QStringLiteral(" by ") + strCompanyName);
     cmdWebsite->setText(QStringLiteral("Visit ") + strWebsite);
-    engine.bScanning = false;
+    engine.Halt();
     for (int i = 1; i < 4; ++i) {
         statusPanel[i] = new QLabel(statusBar());
         statusPanel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
@@ -572,7 +440,7 @@ void Form1::Form_Load()
         DrawOnlyUncovered(Get<QLabel>("Label10"));
     }
     ShowHelpWindowAtStartup(); // unless the user turned "Show at Startup" off
-    engine.lFoundCount = engine.lPagesScanned = engine.lPagesFound = 0;
+    engine.ResetCounters();
     WebBrowser1->Navigate(strWebsite);
     WebBrowser2->Navigate(QStringLiteral("about:blank"));
     QCoreApplication::processEvents();
@@ -678,12 +546,12 @@ void Form1::ResizeControls()
     // the minimum's layout and clips, rather than piling the frames onto each other.
     // The outer width is the window's own: the status-bar panels, which add up to
     // it, then fill the status bar exactly.
-    const double W = Tw(std::max(width(), minimumWidth()));
-    const double H = Tw(std::max(height(), minimumHeight()) - menuBar()->sizeHint().height()) + kNonClientHeight;
-    auto L = [this](QWidget* w) { return Tw(w->x()); };
-    auto T = [this](QWidget* w) { return Tw(w->y()); };
-    auto Wd = [this](QWidget* w) { return Tw(w->width()); };
-    auto Ht = [this](QWidget* w) { return Tw(w->height()); };
+    const double W = Tw(this, std::max(width(), minimumWidth()));
+    const double H = Tw(this, std::max(height(), minimumHeight()) - menuBar()->sizeHint().height()) + kNonClientHeight;
+    auto L = [this](QWidget* w) { return Tw(this, w->x()); };
+    auto T = [this](QWidget* w) { return Tw(this, w->y()); };
+    auto Wd = [this](QWidget* w) { return Tw(this, w->width()); };
+    auto Ht = [this](QWidget* w) { return Tw(this, w->height()); };
     const double statusBarHeight = kStatusBarHeight;
 
     SetHeight(Frame3, std::abs(H - statusBarHeight - 4620 - 800));
@@ -753,10 +621,10 @@ void Form1::ResizeControls()
     // Status-bar panels: half the width, then three sixths; the progress bar over
     // panel 4, 25 twips in and 50 narrower, in the middle of the bar's height.
     if (statusPanel[3]) {
-        const int panelHeight = Px(kStatusBarHeight);
+        const int panelHeight = Px(this, kStatusBarHeight);
         int x = 0;
         for (int i = 0; i < 4; ++i) {
-            const int width = Px(std::abs(i == 0 ? W / 2 : W / 6));
+            const int width = Px(this, std::abs(i == 0 ? W / 2 : W / 6));
             statusPanel[i]->setGeometry(x, 0, width, panelHeight);
             x += width;
         }
@@ -764,9 +632,9 @@ void Form1::ResizeControls()
             pb1->setParent(statusPanel[3]);
             pb1->show();
         }
-        const int barHeight = std::min(Px(300), panelHeight - 4);
-        pb1->setGeometry(Px(25), (panelHeight - barHeight) / 2, std::max(0, statusPanel[3]->width() - Px(50)),
-                         barHeight);
+        const int barHeight = std::min(Px(this, 300), panelHeight - 4);
+        pb1->setGeometry(Px(this, 25), (panelHeight - barHeight) / 2,
+                         std::max(0, statusPanel[3]->width() - Px(this, 50)), barHeight);
     }
     SetWidth(WebBrowser2, Wd(WebBrowser1));
     SetHeight(WebBrowser2, Ht(WebBrowser1));
@@ -841,7 +709,7 @@ void Form1::cmdAdd_Click()
 
 void Form1::cmbDel_Click()
 {
-    switch (DeleteSite(list1, engine.bScanning, engine.iCurrentSite)) {
+    switch (DeleteSite(list1, engine.scanning(), engine.currentSite())) {
     case DeleteOutcome::NothingSelected:
         MsgBox(this, tr("You must select a site to delete."));
         break;
@@ -857,7 +725,7 @@ void Form1::cmbDel_Click()
 
 void Form1::UpdateNextButton()
 {
-    cmdNextSearch->setEnabled(list1.count() > 1 && engine.bScanning);
+    cmdNextSearch->setEnabled(list1.count() > 1 && engine.scanning());
 }
 
 void Form1::cmdEdit_Click()
@@ -880,7 +748,7 @@ void Form1::cmdEdit_Click()
 
 void Form1::List1_ColumnClick(int column)
 {
-    if (engine.bScanning) {
+    if (engine.scanning()) {
         MsgBox(this, tr("You cannot sort this column while a search is running."));
         return;
     }
@@ -1249,7 +1117,7 @@ bool Form1::DeferDisplay()
 {
     if (displayDeferred)
         return true;
-    if (!engine.bScanning)
+    if (!engine.scanning())
         return false;
     // Every change of a scan used to repaint the window (composed whole, as it holds
     // browsers) and lay the lists out again: a scan now shows them at a steady pace.
@@ -1278,7 +1146,7 @@ void Form1::ShowScanDisplay()
         StatsD();
     for (ListView* view : {List2, List3, lstErr})
         view->flushDeferred();
-    if (!engine.bScanning)
+    if (!engine.scanning())
         EndDeferredDisplay();
 }
 

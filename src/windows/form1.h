@@ -174,13 +174,10 @@ private:
     void BuildMenus();
     void Wire();
     void WireMailControls();
-    void Place(QWidget* w, int l, int t, int width, int height) const;
     void SetLeft(QWidget* w, double twips) const;
     void SetTop(QWidget* w, double twips) const;
     void SetWidth(QWidget* w, double twips) const;
     void SetHeight(QWidget* w, double twips) const;
-    double Tw(int px) const; // pixels to twips
-    int Px(double twips) const;
     template <typename T>
     T* Get(const char* name) const;
 

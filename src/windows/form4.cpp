@@ -31,24 +31,12 @@
 #include "base/settings_store.h"
 #include "base/text_utils.h"
 #include "controls/window_services.h"
+#include "controls/control_table.h"
+#include "controls/twips.h"
 
 namespace {
 
-// Neutral sample addresses for the help texts.
-const char* const kExampleDomains = "www.example.com,www.example.net,www.example.org,www.example.info";
-const char* const kExampleImportLine = "www.example.com/links.htm|14";
-
 const QString kHttpDefault = QStringLiteral("http://");
-
-// Verdana where it is installed; DejaVu Sans has the closest metrics otherwise.
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    return font;
-}
 
 // The design's boxes were measured for Verdana; with a wider stand-in font a text
 // may not fit. Makes the control's font smaller, a quarter point at a time, until
@@ -108,6 +96,20 @@ private:
     }
 };
 
+using namespace ControlTable;
+
+#include "form4_controls.inc"
+
+// The pictures on the buttons.
+const struct {
+    const char* button;
+    QStyle::StandardPixmap picture;
+} kButtonPictures[] = {
+    {"Command4", QStyle::SP_DialogOpenButton},       {"Command1", QStyle::SP_ArrowDown},
+    {"cmdAdd", QStyle::SP_FileDialogNewFolder},      {"Command3", QStyle::SP_MessageBoxInformation},
+    {"Command5", QStyle::SP_FileDialogContentsView}, {"Command2", QStyle::SP_ArrowUp},
+};
+
 } // namespace
 
 // Marks a handler that yields as running. It survives the window: when the window is
@@ -149,7 +151,7 @@ Form4::Form4(ListItems& List1, ListItems& List3, std::function<void()> clearSave
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Advanced Link Automation"));
-    setFont(WindowFont());
+    setFont(VerdanaFont());
     BuildControls();
     Wire();
     Form_Load();
@@ -170,153 +172,77 @@ Form4* Form4::Open(QPointer<Form4>& slot, ListItems& List1, ListItems& List3, st
 
 QString Form4::backDir(const QString& address) { return ::backDir(address); }
 
-int Form4::Px(int twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
-}
-
-void Form4::Place(QWidget* w, int left, int top, int width, int height) const
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
 void Form4::BuildControls()
 {
     // Client area 9105 x 7785 twips, fixed, centred on the screen.
-    setFixedSize(Px(9105), Px(7785));
+    setFixedSize(Px(this, 9105), Px(this, 7785));
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
-    auto label = [this](QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h) {
-        auto* lbl = new QLabel(text, parent);
-        lbl->setObjectName(QLatin1String(name));
-        lbl->setWordWrap(h > 300);
-        lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        Place(lbl, l, t, w, h);
-        return lbl;
+    ControlTableHooks hooks;
+    hooks.make = [](const ControlSpec& spec, QWidget* parent) -> QWidget* {
+        if (spec.kind == OptionButton)
+            return new WrappingRadioButton(QString::fromUtf8(spec.caption), parent);
+        if (spec.kind == ComboBox) {
+            auto* c = new QComboBox(parent);
+            c->setEditable(true);
+            // A typed delimiter is used as typed: no completion, nothing added to the list.
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setCompleter(nullptr);
+            for (const char* choice : kDelimiterChoices)
+                c->addItem(QLatin1String(choice));
+            c->setCurrentIndex(-1);
+            c->setEditText(QLatin1String(kDelimiterPrompt));
+            return c;
+        }
+        return nullptr;
     };
-    auto button = [this](QWidget* parent, const char* name, const char* text, const char* tip,
-                         QStyle::StandardPixmap picture, int l, int t, int w, int h) {
-        auto* b = new QPushButton(style()->standardIcon(picture), QLatin1String(text), parent);
-        b->setObjectName(QLatin1String(name));
+    hooks.adjust = [this](const ControlSpec& spec, QWidget* w) {
+        if (spec.kind != Button)
+            return;
+        auto* b = static_cast<QPushButton*>(w);
+        for (const auto& p : kButtonPictures)
+            if (qstrcmp(p.button, spec.name) == 0)
+                b->setIcon(style()->standardIcon(p.picture));
         b->setIconSize(QSize(24, 24));
-        b->setAutoDefault(false);
-        if (tip)
-            b->setToolTip(QLatin1String(tip));
-        Place(b, l, t, w, h);
-        return b;
     };
-    auto frame = [this](const char* name, const char* caption, int l, int t, int w, int h) {
-        auto* g = new QGroupBox(QLatin1String(caption), this);
-        g->setObjectName(QLatin1String(name));
-        Place(g, l, t, w, h);
-        return g;
-    };
-    auto lineEdit = [this](QWidget* parent, const char* name, int l, int t, int w, int h) {
-        auto* e = new QLineEdit(parent);
-        e->setObjectName(QLatin1String(name));
-        Place(e, l, t, w, h);
-        return e;
-    };
-    auto skinTemplate = [this](QWidget* parent, const char* name) {
-        auto* lbl = new SkinLabel(parent);
-        lbl->setObjectName(QLatin1String(name));
-        Place(lbl, 120, 0, 255, 195);
-        lbl->hide();
-        return lbl;
-    };
+    const QHash<QString, QWidget*> controls = MakeControls(kControls, this, hooks);
 
-    TabStrip1 = new QTabBar(this);
-    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
-    TabStrip1->addTab(QStringLiteral("Get Links"));
-    TabStrip1->addTab(QStringLiteral("Post Links"));
-    TabStrip1->setExpanding(false);
-    TabStrip1->setDrawBase(true);
-    // The tab strip's own geometry is its row of tabs; the frames stand below it.
-    Place(TabStrip1, 0, 0, 9075, 375);
+    TableControl(controls, "TabStrip1", TabStrip1);
+    TableControl(controls, "Frame1", Frame1);
+    TableControl(controls, "Frame2", Frame2);
+    TableControl(controls, "Frame3", Frame3);
+    TableControl(controls, "Label1", Label1);
+    TableControl(controls, "Label2", Label2);
+    TableControl(controls, "Label3", Label3);
+    TableControl(controls, "Label4", Label4);
+    TableControl(controls, "Label9", Label9);
+    TableControl(controls, "Label10", Label10);
+    TableControl(controls, "Label11", Label11);
+    TableControl(controls, "Label12", Label12);
+    TableControl(controls, "SkinLabel1_0", SkinLabel1);
+    TableControl(controls, "SkinLabel2_0", SkinLabel2);
+    TableControl(controls, "SkinLabel3_0", SkinLabel3);
+    TableControl(controls, "Option1_0", Option1[0]);
+    TableControl(controls, "Option1_1", Option1[1]);
+    TableControl(controls, "Text1", Text1);
+    TableControl(controls, "Text2", Text2);
+    TableControl(controls, "Text3", Text3);
+    TableControl(controls, "Combo1", Combo1);
+    TableControl(controls, "Command1", Command1);
+    TableControl(controls, "cmdAdd", cmdAdd);
+    TableControl(controls, "Command2", Command2);
+    TableControl(controls, "Command3", Command3);
+    TableControl(controls, "Command4", Command4);
+    TableControl(controls, "Command5", Command5);
+    TableControl(controls, "ListView1", ListView1);
+    TableControl(controls, "Text4", Text4);
+    TableControl(controls, "StatusBar1", StatusBar1);
 
-    // Get links from a file
-    Frame3 = frame("Frame3", "Get links from a file", 60, 420, 8895, 1515);
-    Label12 = label(Frame3, "Label12",
-                    QStringLiteral("You can import sites from a text (.txt) file by entering one URL per line.  Each "
-                                   "site you enter will default to 1 link expected.  If you expect more links than "
-                                   "one, put a | character at the end of the URL, immediately followed by the number "
-                                   "of links you expect.  For example: ") +
-                        QLatin1String(kExampleImportLine),
-                    120, 240, 8655, 1155);
-    Command4 = button(Frame3, "Command4", "Import", "Import websites from a file", QStyle::SP_DialogOpenButton, 5820,
-                      720, 2835, 675);
-    SkinLabel3 = skinTemplate(Frame3, "SkinLabel3_0");
     // The help text leaves the button room only on its last line.
-    Label12->setGeometry(Label12->x(), Label12->y(), Command4->x() - Label12->x() - Px(60), Label12->height());
-
-    // Get links from my website
-    Frame1 = frame("Frame1", "Get links from my website", 60, 1980, 8895, 5355);
-    Option1[0] = new WrappingRadioButton(
-        QStringLiteral("Simple - Rezozu my link page at the following URL and add my links to be scanned:"), Frame1);
-    Option1[0]->setObjectName(QStringLiteral("Option1_0"));
-    Place(Option1[0], 180, 300, 8475, 255);
-    Label1 = label(Frame1, "Label1", QStringLiteral("URL:"), 660, 600, 435, 195);
-    Text1 = lineEdit(Frame1, "Text1", 1380, 540, 7335, 285);
-    Option1[1] = new WrappingRadioButton(
-        QStringLiteral("Advanced - Get links to scan directly from my database.  I have created a script at the "
-                       "following URL that outputs all domains separated by a delimiter.  For example: ") +
-            QLatin1String(kExampleDomains) + QStringLiteral(" (no HTML)"),
-        Frame1);
-    Option1[1]->setObjectName(QStringLiteral("Option1_1"));
-    Place(Option1[1], 180, 900, 8475, 495);
-    Label2 = label(Frame1, "Label2", QStringLiteral("URL:"), 660, 1440, 435, 195);
-    Text2 = lineEdit(Frame1, "Text2", 1380, 1380, 7275, 285);
-    Label3 = label(Frame1, "Label3", QStringLiteral("Delimiter:"), 660, 1800, 675, 195);
-    Combo1 = new QComboBox(Frame1);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    // A typed delimiter is used as typed: no completion, nothing added to the list.
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setCompleter(nullptr);
-    for (const char* choice : kDelimiterChoices)
-        Combo1->addItem(QLatin1String(choice));
-    Combo1->setCurrentIndex(-1);
-    Combo1->setEditText(QLatin1String(kDelimiterPrompt));
-    Place(Combo1, 1380, 1740, 2235, 315);
-    Command1 = button(Frame1, "Command1", "Get Links", nullptr, QStyle::SP_ArrowDown, 4140, 1740, 1635, 795);
-    cmdAdd = button(Frame1, "cmdAdd", "Add Selected Links to My Link List", "Add the site you have entered above",
-                    QStyle::SP_FileDialogNewFolder, 5820, 1740, 2835, 795);
-    Label9 = label(Frame1, "Label9",
-                   QStringLiteral("Results (Control + Click or Shift + Click to Select Multiple, Right Click to "
-                                  "Select All):"),
-                   180, 2580, 8295, 255);
-    ListView1 = new ListView(Frame1);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
+    Label12->setGeometry(Label12->x(), Label12->y(), Command4->x() - Label12->x() - Px(this, 60), Label12->height());
     ListView1->setItems(&LinkCandidates);
     ListView1->setMultiSelect(true);
-    Place(ListView1, 180, 2820, 8475, 2415);
-    SkinLabel1 = skinTemplate(Frame1, "SkinLabel1_0");
-
-    // Post links to my website
-    Frame2 = frame("Frame2", "Post links to my website:", 60, 420, 8895, 6915);
-    Label4 = label(Frame2, "Label4",
-                   QStringLiteral("I have created a script on my website that can accept values from a querystring. "
-                                  " Hit this page once for each site in my results list, replacing variables in the "
-                                  "following URL with the actual results from my results list."),
-                   120, 240, 8655, 675);
-    Label10 = label(Frame2, "Label10", QStringLiteral("My Script Page:"), 120, 960, 1515, 255);
-    Text3 = lineEdit(Frame2, "Text3", 1680, 900, 7095, 285);
-    Command3 = button(Frame2, "Command3", "View URL Variables", nullptr, QStyle::SP_MessageBoxInformation, 120, 1260,
-                      2775, 795);
-    Command5 = button(Frame2, "Command5", "View Example URL/Test Above URL", nullptr,
-                      QStyle::SP_FileDialogContentsView, 2940, 1260, 2895, 795);
-    Command2 = button(Frame2, "Command2", "Post Links to My Site", nullptr, QStyle::SP_ArrowUp, 5880, 1260, 2895,
-                      795);
-    Label11 = label(Frame2, "Label11", QStringLiteral("Results:"), 120, 2100, 1395, 195);
-    Text4 = new QPlainTextEdit(Frame2);
-    Text4->setObjectName(QStringLiteral("Text4"));
-    Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Place(Text4, 120, 2400, 8655, 4395);
-    SkinLabel2 = skinTemplate(Frame2, "SkinLabel2_0");
-    Frame2->hide();
 
     // Texts that outgrow their boxes with the stand-in font.
     for (QRadioButton* option : Option1)
@@ -329,13 +255,9 @@ void Form4::BuildControls()
                Combo1->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12);
     Combo1->lineEdit()->setCursorPosition(0);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
     m_statusPanel = new QLabel(StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     StatusBar1->addWidget(m_statusPanel);
-    Place(StatusBar1, 0, 7470, 9105, 315);
 }
 
 void Form4::Wire()

@@ -98,8 +98,6 @@ private:
     void AppendLog(const QString& text);
     // Runs pending events; false once the window is closing or gone.
     AutomationYield MakeYield();
-    int Px(int twips) const;
-    void Place(QWidget* w, int left, int top, int width, int height) const;
 
     QPointer<ListItems> m_list1;
     QPointer<ListItems> m_list3;

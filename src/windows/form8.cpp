@@ -5,9 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -19,6 +17,7 @@
 #include "base/settings_store.h"
 #include "controls/skin.h"
 #include "controls/window_services.h"
+#include "controls/twips.h"
 
 namespace {
 
@@ -55,9 +54,9 @@ Form8::Form8(QWidget* parent) : QWidget(parent, Qt::Window)
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setChecked(true);
 
-    resize(Px(kClientWidth), Px(kClientHeight));
-    rtf1->setGeometry(0, 0, Px(kClientWidth), Px(kRtfHeight));
-    Check1->setGeometry(Px(kCheckLeft), Px(kCheckTop), Px(kCheckWidth), Px(kCheckHeight));
+    resize(Px(this, kClientWidth), Px(this, kClientHeight));
+    rtf1->setGeometry(0, 0, Px(this, kClientWidth), Px(this, kRtfHeight));
+    PlaceTwips(Check1, kCheckLeft, kCheckTop, kCheckWidth, kCheckHeight);
 
     // Every change of the box writes the setting, the load's own included.
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
@@ -67,13 +66,6 @@ Form8::~Form8()
 {
     if (LoadedHelpWindow() == this)
         LoadedHelpWindow() = nullptr;
-}
-
-int Form8::Px(int twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
 }
 
 QString Form8::HelpFilePath()
@@ -156,9 +148,9 @@ void Form8::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The text takes whatever room the check box leaves below it.
-    const int below = Px(kClientHeight - kRtfHeight);
+    const int below = Px(this, kClientHeight - kRtfHeight);
     rtf1->setGeometry(0, 0, width(), std::max(0, height() - below));
-    Check1->move(Px(kCheckLeft), rtf1->height() + Px(kCheckTop - kRtfHeight));
+    Check1->move(Px(this, kCheckLeft), rtf1->height() + Px(this, kCheckTop - kRtfHeight));
 }
 
 Form8* HelpWindow() { return LoadedHelpWindow().data(); }

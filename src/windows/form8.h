@@ -38,7 +38,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int Px(int twips) const;
 
     bool m_loaded = false;
     bool m_missing = false;

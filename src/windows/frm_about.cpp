@@ -18,6 +18,7 @@
 #include "controls/skin.h"
 #include "controls/web_browser.h"
 #include "controls/window_services.h"
+#include "controls/twips.h"
 
 namespace {
 
@@ -70,21 +71,21 @@ frmAbout::frmAbout(QWidget* parent)
 
     Picture1 = new PictureBox(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(Px(180), Px(180), Px(1335), Px(1335));
-    Picture1->setPixmap(LinkPicture(Px(1335)));
+    PlaceTwips(Picture1, 180, 180, 1335, 1335);
+    Picture1->setPixmap(LinkPicture(Px(this, 1335)));
     Picture1->setAlignment(Qt::AlignCenter);
     Picture1->installEventFilter(this);
 
     auto makeSkin = [this](const char* name, int left, int top, int width, int height) {
         auto* l = new SkinLabel(this);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(Px(left), Px(top), Px(width), Px(height));
+        PlaceTwips(l, left, top, width, height);
         return l;
     };
     auto makePlain = [this](const char* name, const QString& text, int left, int top, int width, int height) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(Px(left), Px(top), Px(width), Px(height));
+        PlaceTwips(l, left, top, width, height);
         return l;
     };
 
@@ -111,20 +112,13 @@ frmAbout::frmAbout(QWidget* parent)
 
     SkinLabel1 = std::make_unique<SkinLabelArray>(QStringLiteral("SkinLabel1"), this);
 
-    setFixedSize(Px(kClientWidth), Px(kClientHeight));
+    setFixedSize(Px(this, kClientWidth), Px(this, kClientHeight));
 }
 
 frmAbout::~frmAbout()
 {
     if (OpenAboutBox() == this)
         OpenAboutBox() = nullptr;
-}
-
-int frmAbout::Px(int twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
 }
 
 QString frmAbout::MakerCompanyName() { return QStringLiteral("Quentara Labs"); }

@@ -57,7 +57,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    int Px(int twips) const;
     void RunAnimation();
 
     QString m_tempPage;

@@ -10,6 +10,8 @@
 
 #include "base/branding.h"
 #include "controls/skin.h"
+#include "windows/frm_website.h"
+#include "controls/twips.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ frmSplash::frmSplash(MainWindowFactory makeMainWindow, QWidget* parent)
     setObjectName(QStringLiteral("frmSplash"));
     CurrentSplash() = this;
 
-    setFixedSize(Px(kWidthTwips), Px(kHeightTwips));
+    setFixedSize(Px(this, kWidthTwips), Px(this, kHeightTwips));
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect area = s->availableGeometry();
         move(area.center() - rect().center());
@@ -57,13 +59,6 @@ frmSplash::~frmSplash()
 }
 
 frmSplash* frmSplash::Current() { return CurrentSplash().data(); }
-
-int frmSplash::Px(int twips) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
-}
 
 void frmSplash::Form_Load()
 {

@@ -46,7 +46,6 @@ public slots:
     void Timer2_Timer();
 
 private:
-    int Px(int twips) const;
     void PaintPicture();
 
     MainWindowFactory m_makeMainWindow;

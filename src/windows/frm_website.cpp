@@ -3,12 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 
 #include <cmath>
@@ -18,18 +16,14 @@
 #include "controls/skin.h"
 #include "controls/web_browser.h"
 #include "controls/window_services.h"
+#include "controls/control_table.h"
+#include "controls/twips.h"
 
 namespace {
 
-// Verdana where it is installed; DejaVu Sans has the closest metrics otherwise.
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    return font;
-}
+using namespace ControlTable;
+
+#include "frm_website_controls.inc"
 
 std::function<void()>& EndProgramHook()
 {
@@ -39,6 +33,9 @@ std::function<void()>& EndProgramHook()
 
 } // namespace
 
+bool bExitPending = false;
+QString strBrowseTarget;
+
 QPointer<frmWebsite> frmWebsite::s_current;
 
 frmWebsite::frmWebsite(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -46,7 +43,7 @@ frmWebsite::frmWebsite(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmWebsite"));
     // Closing unloads the window; opening it again starts from the design.
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(WindowFont());
+    setFont(VerdanaFont());
     BuildControls();
     Wire();
 }
@@ -80,72 +77,39 @@ frmWebsite* frmWebsite::Current()
 // A test seam, declared in app/test_hooks.h.
 void SetEndProgramHookForTests(std::function<void()> hook) { EndProgramHook() = std::move(hook); }
 
-int frmWebsite::Px(double twips) const
+frmWebsite::Twips frmWebsite::DesignTwips(const char* name)
 {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
+    const ControlSpec& row = TableRow(kControls, name);
+    return {float(row.left), float(row.top), float(row.width), float(row.height)};
 }
 
-double frmWebsite::Tw(int px) const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return px * 1440.0 / dpi;
-}
-
-void frmWebsite::Apply(QWidget* w, const Twips& t) const
-{
-    w->setGeometry(Px(t.left), Px(t.top), Px(t.width), Px(t.height));
-}
+void frmWebsite::Apply(QWidget* w, const Twips& t) const { PlaceTwips(w, t.left, t.top, t.width, t.height); }
 
 void frmWebsite::BuildControls()
 {
     // Design client area: 10545 x 8580 twips.
-    resize(Px(10545), Px(8580));
+    resize(Px(this, 10545), Px(this, 8580));
 
-    frmBrowser = new QGroupBox(QStringLiteral("Browser"), this);
-    frmBrowser->setObjectName(QStringLiteral("frmBrowser"));
-    m_frmBrowser = {0, 0, 6375, 7215};
-    Apply(frmBrowser, m_frmBrowser);
+    const QHash<QString, QWidget*> controls = MakeControls(kControls, this);
+    TableControl(controls, "frmBrowser", frmBrowser);
+    TableControl(controls, "Label5", Label5);
+    TableControl(controls, "Text1", Text1);
+    TableControl(controls, "Command3", Command3);
+    TableControl(controls, "Command4", Command4);
+    TableControl(controls, "Command5", Command5);
+    TableControl(controls, "Command6", Command6);
+    TableControl(controls, "Command7", Command7);
+    TableControl(controls, "WebBrowser1", WebBrowser1);
+    TableControl(controls, "SkinLabel1_0", SkinLabel1);
+    TableControl(controls, "StatusBar1", StatusBar1);
 
-    Label5 = new QLabel(QStringLiteral("URL:"), frmBrowser);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Apply(Label5, {120, 300, 1215, 255});
+    // What the layout changes, as designed.
+    m_frmBrowser = DesignTwips("frmBrowser");
+    m_Text1 = DesignTwips("Text1");
+    m_Command3 = DesignTwips("Command3");
+    m_WebBrowser1 = DesignTwips("WebBrowser1");
+    m_statusBarHeight = DesignTwips("StatusBar1").height;
 
-    Text1 = new QLineEdit(frmBrowser);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    m_Text1 = {540, 240, 4875, 315};
-    Apply(Text1, m_Text1);
-
-    auto button = [this](const char* name, const char* caption, const char* tip, const Twips& t) {
-        auto* b = new QPushButton(QLatin1String(caption), frmBrowser);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(QLatin1String(tip));
-        b->setAutoDefault(false);
-        Apply(b, t);
-        return b;
-    };
-    m_Command3 = {5460, 240, 795, 315};
-    Command3 = button("Command3", "Go", "browse the entered url", m_Command3);
-    Command4 = button("Command4", "Back", "back", {540, 600, 1000, 435});
-    Command5 = button("Command5", "Forward", "forward", {1620, 600, 1000, 435});
-    Command6 = button("Command6", "Stop", "stop", {2700, 600, 1000, 435});
-    Command7 = button("Command7", "Refresh", "refresh", {3780, 600, 1000, 435});
-
-    WebBrowser1 = new WebBrowser(frmBrowser);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    m_WebBrowser1 = {120, 1140, 6135, 5595};
-    Apply(WebBrowser1, m_WebBrowser1);
-
-    SkinLabel1 = new SkinLabel(frmBrowser);
-    SkinLabel1->setObjectName(QStringLiteral("SkinLabel1_0"));
-    Apply(SkinLabel1, {120, 0, 255, 195});
-    SkinLabel1->hide();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
     AddPanel(); // the design's one panel
     PlaceStatusBar();
 }
@@ -166,7 +130,7 @@ void frmWebsite::AddPanel()
 void frmWebsite::PlaceStatusBar()
 {
     // Aligned to the bottom of the window, across its whole width.
-    const int h = Px(m_statusBarHeight);
+    const int h = Px(this, m_statusBarHeight);
     StatusBar1->setGeometry(0, height() - h, width(), h);
 }
 
@@ -230,13 +194,13 @@ void frmWebsite::ResizeBrowser()
 {
     // Worked in single precision on the twips values last set, each step on the
     // results of the ones before it.
-    const float W = float(Tw(frameGeometry().width()));
-    const float H = float(Tw(frameGeometry().height()));
+    const float W = float(Tw(this, frameGeometry().width()));
+    const float H = float(Tw(this, frameGeometry().height()));
     const float statusHeight = m_statusBarHeight;
 
     for (int i = 0; i < 2 && i < m_panels.size(); ++i) {
         m_panelWidths[i] = std::fabs(W / 2);
-        m_panels[i]->setFixedWidth(Px(m_panelWidths[i]));
+        m_panels[i]->setFixedWidth(Px(this, m_panelWidths[i]));
     }
     m_frmBrowser.height = std::fabs(H - statusHeight);
     m_frmBrowser.width = std::fabs(W - 300);
@@ -332,7 +296,7 @@ QRectF frmWebsite::TwipsGeometry(const QWidget* control) const
     else if (control == WebBrowser1)
         t = &m_WebBrowser1;
     else if (control == StatusBar1)
-        return QRectF(0, Tw(StatusBar1->y()), Tw(width()), m_statusBarHeight);
+        return QRectF(0, Tw(this, StatusBar1->y()), Tw(this, width()), m_statusBarHeight);
     return t ? QRectF(t->left, t->top, t->width, t->height) : QRectF();
 }
 

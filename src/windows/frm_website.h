@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -21,6 +22,12 @@ class QStatusBar;
 class SkinLabel;
 class SkinLabelArray;
 class WebBrowser;
+
+// The main window was closed while the browser window was open, so closing the
+// browser window ends the program.
+extern bool bExitPending;
+// The page the browser window opens when it loads; "Website" is the product web site.
+extern QString strBrowseTarget;
 
 class frmWebsite : public QWidget {
     Q_OBJECT
@@ -87,12 +94,11 @@ private:
     void ResizeBrowser();
     void AddPanel();
     void PlaceStatusBar();
-    int Px(double twips) const;
-    double Tw(int px) const;
+    static Twips DesignTwips(const char* name);
     void Apply(QWidget* w, const Twips& t) const;
 
     Twips m_frmBrowser, m_Text1, m_Command3, m_WebBrowser1;
-    float m_statusBarHeight = 315;
+    float m_statusBarHeight = 0;
     QList<QLabel*> m_panels;
     QList<float> m_panelWidths;
     bool m_unloaded = false;
