@@ -14,27 +14,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/ptrace.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/test_hooks.h"
+#include "bench_host.h"
+#include "bench_process.h"
 #include "bench_site.h"
 #include "scan/scan_engine.h"
 #include "base/list_items.h"
@@ -42,72 +35,14 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The main window's part, kept to what a headless scan needs: options fixed, no
-// page limit, no sounds. The addresses of the pages read go into a digest, in order,
-// so two builds of the engine can be compared run by run.
+// The addresses of the pages read go into a digest, in order, so two builds of the
+// engine can be compared run by run.
 
 quint64 Fnv(quint64 h, QStringView text)
 {
     for (const QChar c : text)
         h = (h ^ c.unicode()) * 0x100000001B3ull;
     return (h ^ 0xFFFF) * 0x100000001B3ull;
-}
-
-class BenchHost : public ScanHost {
-public:
-    std::function<void()> onStopped;
-    quint64 pagesDigest = 0xCBF29CE484222325ull;
-    long pagesRead = 0;
-
-    explicit BenchHost(QString domain) : m_domain(std::move(domain)) {}
-    int chkAuto() const override { return 0; }
-    int chkAuto2() const override { return 0; }
-    int chkRedirect() const override { return 0; }
-    int chkAudioEmail() const override { return 0; }
-    int chkAudioNext() const override { return 0; }
-    int chkAudioFinished() const override { return 0; }
-    qint32 lMaxPages() const override { return 0; }
-    QString txtTimeoutText() const override { return QStringLiteral("60"); }
-    QString txtDomainText() const override { return m_domain; }
-    void SetTxtDomainText(const QString& t) override { m_domain = t; }
-    void SetStatusText(int panel, const QString& text) override
-    {
-        if (panel == 1 && text.startsWith(QLatin1String("Finished: "))) {
-            pagesDigest = Fnv(pagesDigest, text);
-            ++pagesRead;
-        }
-    }
-    void SetProgress(int) override {}
-    void SetProgressFull() override {}
-    void SetButtonEnabled(ScanButton, bool) override {}
-    void ShowMessage(const QString& t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
-    void FocusField(ScanField) override {}
-    void PlaySoundFile(const QString&) override {}
-    void CreateReport() override
-    {
-        if (onStopped)
-            onStopped();
-    }
-    void ClearSaved() override {}
-
-private:
-    QString m_domain;
-};
-
-double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-// VmHWM or VmRSS of a process ("self" or a pid) in KiB; -1 when unreadable.
-long StatusKiB(const char* field, const std::string& process = "self")
-{
-    std::ifstream in("/proc/" + process + "/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line)) {
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-            return std::atol(line.c_str() + n + 1);
-    }
-    return -1;
 }
 
 quint64 ListDigest(const ListItems& list, int columns)
@@ -137,7 +72,15 @@ int RunEngineChild(quint16 port, const QString& scratch, const QString& site, co
     SetAppPathForTests(scratch);
     SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
 
-    BenchHost host(ownDomain);
+    bench::QuietHost host(ownDomain, 0); // no page limit
+    quint64 pagesDigest = 0xCBF29CE484222325ull;
+    long pagesRead = 0;
+    host.onStatus = [&](int panel, const QString& text) {
+        if (panel == 1 && text.startsWith(QLatin1String("Finished: "))) {
+            pagesDigest = Fnv(pagesDigest, text);
+            ++pagesRead;
+        }
+    };
     ListItems List1, List2, List3, lstErr;
     AddScanListColumns(List1, List3, lstErr);
     const int row = List1.add(site);
@@ -147,11 +90,11 @@ int RunEngineChild(quint16 port, const QString& scratch, const QString& site, co
 
     QEventLoop loop;
     bool stopped = false;
-    host.onStopped = [&] {
+    host.onReport = [&] {
         stopped = true;
         loop.quit();
     };
-    const long startKiB = StatusKiB("VmRSS");
+    const long startKiB = bench::StatusKiB("VmRSS");
     engine.Command1_Click();
     if (!stopped)
         loop.exec();
@@ -159,8 +102,8 @@ int RunEngineChild(quint16 port, const QString& scratch, const QString& site, co
     std::printf("engine-result ok=%d start_kib=%ld pages_read=%ld result_rows=%d error_rows=%d "
                 "scanned=%d found=%d links=%d pages_digest=%016llx rows_digest=%016llx errors_digest=%016llx "
                 "page_file=%016llx flat_file=%016llx\n",
-                stopped ? 1 : 0, startKiB, host.pagesRead, List3.count(), lstErr.count(), stats.lStatPagesScanned,
-                stats.lStatPagesFound, stats.lStatLinksFound, (unsigned long long)host.pagesDigest,
+                stopped ? 1 : 0, startKiB, pagesRead, List3.count(), lstErr.count(), stats.lStatPagesScanned,
+                stats.lStatPagesFound, stats.lStatLinksFound, (unsigned long long)pagesDigest,
                 (unsigned long long)ListDigest(List3, 4), (unsigned long long)ListDigest(lstErr, 2),
                 (unsigned long long)FileDigest(scratch + QStringLiteral("/html0.txt")),
                 (unsigned long long)FileDigest(scratch + QStringLiteral("/html20.txt")));
@@ -168,120 +111,55 @@ int RunEngineChild(quint16 port, const QString& scratch, const QString& site, co
     return stopped ? 0 : 1;
 }
 
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    double cpu = 0;       // user + system of the crawler's process
-    long peakKiB = -1;    // its VmHWM at exit
+struct RunResult : bench::ProcessRun {
     long startKiB = -1;   // engine: resident size before Start
     long requests = -1;   // as the server counted them
     long notFound = -1;
     std::string report;   // engine: its result line
 };
 
-// Runs a program to its end: wall time from fork to exit, CPU from wait4, and the peak
-// resident size from /proc as it exits. The peak wait4 reports is no use: it counts
-// the resident size of this process, which the child shares until it executes the
-// program. So the child runs traced, and stops as it exits, while its memory still
-// exists and /proc tells its own peak; nothing else is traced. Its stdout goes to
-// `output` when given.
-RunResult RunProcess(std::vector<std::string> args, const std::string& output)
+// The crawler's peak is read from /proc as it exits (see RunProcess).
+RunResult RunTraced(std::vector<std::string> args, const std::string& output)
 {
     RunResult r;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::fprintf(stderr, "%s could not be started (%s)\n", args[0].c_str(), std::strerror(errno));
-        return r;
-    }
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        const int out = output.empty() ? null : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    bool ended = false;
-    bool executed = false;
-    while (!ended) {
-        pid_t waited;
-        do
-            waited = ::wait4(pid, &status, 0, &usage);
-        while (waited < 0 && errno == EINTR);
-        if (waited != pid)
-            break;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            ended = true;
-        } else if (WIFSTOPPED(status)) {
-            long signal = 0;
-            if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
-                r.peakKiB = StatusKiB("VmHWM", std::to_string(pid));
-            else if (WSTOPSIG(status) == SIGTRAP && !executed) // the stop at its exec
-                executed = ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT))) == 0;
-            else
-                signal = WSTOPSIG(status); // the child's own signal, handed on
-            ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
-        }
-    }
-    r.seconds = double(clock.nsecsElapsed()) / 1e9;
-    r.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    r.ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    static_cast<bench::ProcessRun&>(r) = bench::RunProcess(std::move(args), output, true);
     return r;
 }
 
-std::string ReadAll(const std::string& path)
+// An empty folder for a crawler's files.
+QString FreshFolder(const QString& path)
 {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-long Field(const std::string& report, const char* name)
-{
-    const std::string key = std::string(" ") + name + "=";
-    const size_t at = report.find(key);
-    return at == std::string::npos ? -1 : std::atol(report.c_str() + at + key.size());
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
 }
 
 RunResult RunEngine(bench::SiteServer& server, const bench::SiteInfo& site, const std::string& self,
                     const QString& scratch)
 {
-    const QString folder = scratch + QStringLiteral("/engine");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    const QString folder = FreshFolder(scratch + QStringLiteral("/engine"));
     const std::string output = (scratch + QStringLiteral("/engine.out")).toStdString();
     server.resetCounts();
-    RunResult r = RunProcess({self, "--run-engine", std::to_string(server.port()), folder.toStdString(), site.host,
+    RunResult r = RunTraced({self, "--run-engine", std::to_string(server.port()), folder.toStdString(), site.host,
                               site.ownDomain},
                              output);
     r.requests = server.requests();
     r.notFound = server.notFound();
-    r.report = ReadAll(output);
+    r.report = bench::ReadAll(output);
     while (!r.report.empty() && r.report.back() == '\n')
         r.report.pop_back();
-    r.startKiB = Field(r.report, "start_kib");
-    r.ok = r.ok && Field(r.report, "ok") == 1 && Field(r.report, "error_rows") == 0;
+    r.startKiB = long(bench::Field(r.report, "start_kib"));
+    r.ok = r.ok && bench::Field(r.report, "ok") == 1 && bench::Field(r.report, "error_rows") == 0;
     return r;
 }
 
 RunResult RunWget(bench::SiteServer& server, const bench::SiteInfo& site, const std::string& wget,
                   const QString& scratch)
 {
-    const QString folder = scratch + QStringLiteral("/wget");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    const QString folder = FreshFolder(scratch + QStringLiteral("/wget"));
     server.resetCounts();
     // -R: the engine drops these endings; wget would fetch them (and meet 404s).
-    RunResult r = RunProcess({wget, "-r", "-l", "inf", "-nd", "-q", "--delete-after", "-P", folder.toStdString(),
+    RunResult r = RunTraced({wget, "-r", "-l", "inf", "-nd", "-q", "--delete-after", "-P", folder.toStdString(),
                               "-e", "robots=off", "--no-http-keep-alive", "-R", "jpg,gif,css,pdf,js", "-e",
                               "use_proxy=on", "-e", "http_proxy=127.0.0.1:" + std::to_string(server.port()),
                               site.entryUrl()},
@@ -289,26 +167,6 @@ RunResult RunWget(bench::SiteServer& server, const bench::SiteInfo& site, const 
     r.requests = server.requests();
     r.notFound = server.notFound();
     return r;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const double at = q * double(v.size() - 1);
-    const size_t lo = size_t(at);
-    const size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
 }
 
 void PrintRun(const char* who, const RunResult& r, int pages)
@@ -325,13 +183,6 @@ void PrintRun(const char* who, const RunResult& r, int pages)
         std::printf("  %-6s WARNING: the run did not end cleanly\n", who);
     if (r.requests >= 0 && r.requests != pages)
         std::printf("  %-6s WARNING: %ld requests for %d pages; the figures do not compare\n", who, r.requests, pages);
-}
-
-std::string LoadAverage()
-{
-    std::string text = ReadAll("/proc/loadavg");
-    const size_t third = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
-    return third == std::string::npos ? text : text.substr(0, third);
 }
 
 void Usage()
@@ -429,7 +280,7 @@ int main(int argc, char** argv)
         std::string firstReport;
         const int runs = wget.empty() ? pairs : pairs;
         for (int pair = 0; pair < runs; ++pair) {
-            std::printf("pair %d (load %s)\n", pair + 1, LoadAverage().c_str());
+            std::printf("pair %d (load %s)\n", pair + 1, bench::LoadAverage().c_str());
             RunResult e, w;
             const bool engineFirst = pair % 2 == 0;
             for (int turn = 0; turn < 2; ++turn) {
@@ -460,19 +311,19 @@ int main(int argc, char** argv)
         }
         std::printf("  engine results: %s\n", firstReport.c_str());
         Row row{pages,
-                Median(engineRates),
-                Median(wgetRates),
-                Median(ratios),
+                bench::Median(engineRates),
+                bench::Median(wgetRates),
+                bench::Median(ratios),
                 ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()),
                 ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()),
-                Median(engineCpu),
-                Median(wgetCpu),
-                long(Median(engineGrowth)),
-                long(Median(enginePeak)),
-                long(Median(wgetPeak))};
+                bench::Median(engineCpu),
+                bench::Median(wgetCpu),
+                long(bench::Median(engineGrowth)),
+                long(bench::Median(enginePeak)),
+                long(bench::Median(wgetPeak))};
         if (!ratios.empty())
             std::printf("  ratio engine/wget over %zu pairs: median %.2f, quartiles %.2f to %.2f, range %.2f to %.2f\n",
-                        ratios.size(), row.ratio, Quantile(ratios, 0.25), Quantile(ratios, 0.75), row.ratioLow,
+                        ratios.size(), row.ratio, bench::Quantile(ratios, 0.25), bench::Quantile(ratios, 0.75), row.ratioLow,
                         row.ratioHigh);
         std::printf("  engine peak beyond its start: %.2f KiB a page\n", double(row.engineGrowthKiB) / site.pages);
         std::fflush(stdout);
@@ -482,7 +333,7 @@ int main(int argc, char** argv)
             QDir(siteDir).removeRecursively();
     }
 
-    std::printf("\nmedians (load now %s)\n%7s %9s %8s %8s %9s %9s %9s %8s %8s %6s %11s\n", LoadAverage().c_str(), "pages",
+    std::printf("\nmedians (load now %s)\n%7s %9s %8s %8s %9s %9s %9s %8s %8s %6s %11s\n", bench::LoadAverage().c_str(), "pages",
                 "engine/s", "eng us", "eng cpu", "eng MiB", "KiB/page", "wget/s", "wget us", "wget cpu", "ratio",
                 "range");
     for (const Row& r : rows) {

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_host.h"
+#include "bench_process.h"
 #include "bench_site.h"
 #include "app/test_hooks.h"
 #include "scan/scan_engine.h"
@@ -47,17 +49,6 @@
 #include "base/statistics.h"
 
 namespace {
-
-long StatusKiB(const char* field, const std::string& pid = "self")
-{
-    std::ifstream in("/proc/" + pid + "/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::atol(line.c_str() + key.size());
-    return -1;
-}
 
 // The program folder and both settings stores of a crawling child: its own scratch.
 void UseScratch(const QString& folder)
@@ -89,7 +80,7 @@ void PrintResult(bool ok, double seconds, const ScanStatistics& stats, int rows,
     const CpuClock now = CpuClock::Now();
     std::printf("result ok=%d seconds=%.6f peak_kib=%ld scanned=%d rows=%d stall_us=%ld repaints=%ld "
                 "main_cpu=%.6f process_cpu=%.6f\n",
-                ok ? 1 : 0, seconds, StatusKiB("VmHWM"), stats.lStatPagesScanned, rows, long(maxStallMs * 1000),
+                ok ? 1 : 0, seconds, bench::StatusKiB("VmHWM"), stats.lStatPagesScanned, rows, long(maxStallMs * 1000),
                 repaints, now.thread - cpuAtStart.thread, now.process - cpuAtStart.process);
     std::fflush(stdout);
 }
@@ -97,56 +88,25 @@ void PrintResult(bool ok, double seconds, const ScanStatistics& stats, int rows,
 // ---------------------------------------------------------------------------
 // Headless engine: the scan with a host that shows nothing.
 
-class QuietHost : public ScanHost {
-public:
-    std::function<void()> onStopped;
-    const ScanEngine* engine = nullptr;
-    QString domain;
-    int chkAuto() const override { return 0; }
-    int chkAuto2() const override { return 0; }
-    int chkRedirect() const override { return 0; }
-    int chkAudioEmail() const override { return 0; }
-    int chkAudioNext() const override { return 0; }
-    int chkAudioFinished() const override { return 0; }
-    qint32 lMaxPages() const override { return 500000; }
-    QString txtTimeoutText() const override { return QStringLiteral("60"); }
-    QString txtDomainText() const override { return domain; }
-    void SetTxtDomainText(const QString& text) override { domain = text; }
-    void SetStatusText(int, const QString&) override {}
-    void SetProgress(int) override {}
-    void SetProgressFull() override {}
-    void SetButtonEnabled(ScanButton, bool) override {}
-    void ShowMessage(const QString&) override {}
-    void FocusField(ScanField) override {}
-    void PlaySoundFile(const QString&) override {}
-    void CreateReport() override {}
-    void ClearSaved() override {}
-    void Checkpoint() override
-    {
-        if (!engine->scanning() && onStopped)
-            onStopped();
-    }
-};
-
 int RunEngine(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own)
 {
     QCoreApplication app(argc, argv);
     UseScratch(scratch);
     SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
-    QuietHost quiet;
-    quiet.domain = own;
+    bench::QuietHost quiet(own, 500000);
     ListItems List1, List2, List3, lstErr;
     ScanStatistics stats;
     AddScanListColumns(List1, List3, lstErr);
     ScanEngine engine(quiet, List1, List2, List3, lstErr, stats);
-    quiet.engine = &engine;
     List1.setSubItem(List1.add(host), 1, QStringLiteral("1"));
 
     QEventLoop loop;
     QElapsedTimer clock;
     double seconds = 0;
     bool stopped = false;
-    quiet.onStopped = [&] {
+    quiet.onCheckpoint = [&] {
+        if (engine.scanning())
+            return;
         seconds = double(clock.nsecsElapsed()) / 1e9;
         stopped = true;
         loop.quit();
@@ -260,58 +220,6 @@ struct RunResult {
     long repaints = 0;
     double mainCpu = -1, processCpu = -1;
 };
-
-// Runs a program to its end; its stdout goes to `output`. Returns the exit status.
-int RunProcess(const std::vector<std::string>& args, const std::string& output, double* wallSeconds)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        FILE* out = std::fopen(output.c_str(), "w");
-        FILE* null = std::fopen("/dev/null", "w");
-        if (out)
-            ::dup2(fileno(out), STDOUT_FILENO);
-        if (null)
-            ::dup2(fileno(null), STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (wallSeconds)
-        *wallSeconds = double(clock.nsecsElapsed()) / 1e9;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-double Field(const std::string& report, const char* name)
-{
-    const std::string key = std::string(" ") + name + "=";
-    const size_t at = report.find(key);
-    return at == std::string::npos ? -1 : std::atof(report.c_str() + at + key.size());
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Xvfb and a window manager when there is no display; stopped again at exit.
 struct XDisplay {
@@ -460,7 +368,6 @@ int main(int argc, char** argv)
             const std::string output = dir + "/" + kind + ".out";
             server.resetCounts();
             RunResult r;
-            double wall = 0;
             if (kind == "wget") {
                 std::vector<std::string> args;
                 if (!timePath.empty())
@@ -474,23 +381,24 @@ int main(int argc, char** argv)
                       std::string("use_proxy=on"), std::string("-e"),
                       "http_proxy=127.0.0.1:" + std::to_string(server.port()), site.entryUrl()})
                     args.push_back(a);
-                const int status = RunProcess(args, timePath.empty() ? "/dev/null" : dir + "/wget.stdout", &wall);
-                r.ok = status == 0;
-                r.seconds = wall;
-                r.peakKiB = long(Field(" " + ReadAll(output), "peak_kib"));
+                const bench::ProcessRun run =
+                    bench::RunProcess(args, timePath.empty() ? "" : dir + "/wget.stdout", false);
+                r.ok = run.ok;
+                r.seconds = run.seconds;
+                r.peakKiB = long(bench::Field(" " + bench::ReadAll(output), "peak_kib"));
             } else {
                 const std::string child = kind == "window" ? (maximised ? "maximised" : "normal") : kind;
-                const int status = RunProcess(
+                const bench::ProcessRun run = bench::RunProcess(
                     {self, "--run", child, std::to_string(server.port()), work, site.host, site.ownDomain}, output,
-                    &wall);
-                const std::string report = " " + ReadAll(output);
-                r.ok = status == 0 && Field(report, "ok") == 1;
-                r.seconds = Field(report, "seconds");
-                r.peakKiB = long(Field(report, "peak_kib"));
-                r.stallMs = Field(report, "stall_us") / 1000.0;
-                r.repaints = long(Field(report, "repaints"));
-                r.mainCpu = Field(report, "main_cpu");
-                r.processCpu = Field(report, "process_cpu");
+                    false);
+                const std::string report = " " + bench::ReadAll(output);
+                r.ok = run.ok && bench::Field(report, "ok") == 1;
+                r.seconds = bench::Field(report, "seconds");
+                r.peakKiB = long(bench::Field(report, "peak_kib"));
+                r.stallMs = bench::Field(report, "stall_us") / 1000.0;
+                r.repaints = long(bench::Field(report, "repaints"));
+                r.mainCpu = bench::Field(report, "main_cpu");
+                r.processCpu = bench::Field(report, "process_cpu");
             }
             r.requests = server.requests();
             const double pps = r.seconds > 0 ? site.pages / r.seconds : 0;
@@ -518,22 +426,22 @@ int main(int argc, char** argv)
     for (int k = 0; k < 4; ++k) {
         if (rate[k].empty())
             continue;
-        std::printf("  %-9s %7.0f pages/s  peak %6.1f MiB", kCrawlers[k], Median(rate[k]), Median(peak[k]));
+        std::printf("  %-9s %7.0f pages/s  peak %6.1f MiB", kCrawlers[k], bench::Median(rate[k]), bench::Median(peak[k]));
         if (k < 3)
-            std::printf("  CPU/page main %4.0f us, all %4.0f us", Median(mainCpu[k]), Median(allCpu[k]));
+            std::printf("  CPU/page main %4.0f us, all %4.0f us", bench::Median(mainCpu[k]), bench::Median(allCpu[k]));
         if (k < 2)
-            std::printf("  max stall %5.1f ms (worst %5.1f)  %.1f repaints/s", Median(stall[k]),
-                        *std::max_element(stall[k].begin(), stall[k].end()), Median(paints[k]));
+            std::printf("  max stall %5.1f ms (worst %5.1f)  %.1f repaints/s", bench::Median(stall[k]),
+                        *std::max_element(stall[k].begin(), stall[k].end()), bench::Median(paints[k]));
         std::printf("\n");
     }
-    const double engine = Median(rate[2]);
+    const double engine = bench::Median(rate[2]);
     if (engine > 0) {
         if (!rate[0].empty())
-            std::printf("  window/engine    %.2f\n", Median(rate[0]) / engine);
+            std::printf("  window/engine    %.2f\n", bench::Median(rate[0]) / engine);
         if (!rate[1].empty())
-            std::printf("  minimised/engine %.2f\n", Median(rate[1]) / engine);
+            std::printf("  minimised/engine %.2f\n", bench::Median(rate[1]) / engine);
         if (!rate[3].empty())
-            std::printf("  engine/wget      %.2f\n", engine / Median(rate[3]));
+            std::printf("  engine/wget      %.2f\n", engine / bench::Median(rate[3]));
     }
     server.stop();
     return 0;
