@@ -25,13 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "app/test_hooks.h"
 #include "bench_host.h"
 #include "bench_process.h"
 #include "bench_site.h"
-#include "scan/net_endpoint.h"
 #include "scan/scan_engine.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "base/statistics.h"
 
 namespace {

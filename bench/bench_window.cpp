@@ -41,13 +41,11 @@
 #include "bench_host.h"
 #include "bench_process.h"
 #include "bench_site.h"
-#include "scan/net_endpoint.h"
+#include "app/test_hooks.h"
 #include "scan/scan_engine.h"
 #include "controls/skin.h"
 #include "windows/form1.h"
 #include "base/list_items.h"
-#include "base/services.h"
-#include "base/settings_store.h"
 #include "base/statistics.h"
 
 namespace {

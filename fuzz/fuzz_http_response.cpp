@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "scan_rig.h"
 #include "scan/http_response.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 #include "automation/link_candidates.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -12,9 +12,8 @@
 
 #include "fuzz_support.h"
 #include "scan_rig.h"
-#include "scan/net_endpoint.h"
-#include "scan/web_fetch.h"
-#include "base/services.h"
+#include "app/test_hooks.h"
+#include "base/code_page.h"
 
 namespace {
 

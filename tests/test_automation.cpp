@@ -7,14 +7,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "app/test_hooks.h"
 #include "automation/link_candidates.h"
 #include "automation/result_posting.h"
 #include "automation/script_request.h"
 #include "automation/site_import.h"
 #include "fixtures/http_server.h"
-#include "scan/net_endpoint.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "support/loopback.h"
 #include "support/files.h"
 #include "support/lists.h"
@@ -386,23 +385,25 @@ private slots:
 
     void postingLogEntry()
     {
-        ScriptAnswer ok;
-        ok.httpStatus = 200;
-        ok.body = QStringLiteral("saved");
-        QCOMPARE(PostingLogEntry(QStringLiteral("http://s/p"), ok),
+        ScriptAnswer saved;
+        saved.ok = true;
+        saved.httpStatus = 200;
+        saved.body = QStringLiteral("saved");
+        QCOMPARE(PostingLogEntry(QStringLiteral("http://s/p"), saved),
                  QStringLiteral("\r\nURL: http://s/p\r\n\r\nReturned: saved\r\n"));
         ScriptAnswer empty;
+        empty.ok = true;
         empty.httpStatus = 200;
         QCOMPARE(PostingLogEntry(QStringLiteral("http://s/p"), empty), QStringLiteral("\r\nURL: http://s/p\r\n"));
         ScriptAnswer failed;
-        failed.failed = true;
         failed.error = QStringLiteral("Connection refused");
         QCOMPARE(PostingLogEntry(QStringLiteral("http://s/p"), failed),
                  QStringLiteral("\r\nURL: http://s/p\r\n\r\nFailed: Connection refused\r\n"));
         ScriptAnswer longest;
+        longest.ok = true;
         longest.body = QString(kMaxLoggedAnswer, QLatin1Char('x'));
         QCOMPARE(PostingLogEntry(QStringLiteral("u"), longest), "\r\nURL: u\r\n\r\nReturned: " + longest.body + "\r\n");
-        ScriptAnswer tooLong;
+        ScriptAnswer tooLong = longest;
         tooLong.body = longest.body + QStringLiteral("yz");
         QCOMPARE(PostingLogEntry(QStringLiteral("u"), tooLong),
                  "\r\nURL: u\r\n\r\nReturned: " + longest.body + " [2 more characters not shown]\r\n");
@@ -489,25 +490,25 @@ private slots:
         QVERIFY(WriteFile(empty, QByteArray()));
 
         ImportFile file = ReadSiteImportFile(ansi);
-        QVERIFY(file.opened);
+        QVERIFY(file.ok);
         QCOMPARE(file.sites.size(), 1);
         QCOMPARE(file.sites[0].website, QString::fromUtf8("caf\u00e9.example"));
         QCOMPARE(file.sites[0].number, QStringLiteral("2"));
 
         file = ReadSiteImportFile(utf8);
-        QVERIFY(file.opened);
+        QVERIFY(file.ok);
         QCOMPARE(file.sites.size(), 1);
         QCOMPARE(file.sites[0].website, QString::fromUtf8("caf\u00e9.example"));
 
         file = ReadSiteImportFile(empty);
-        QVERIFY(file.opened);
+        QVERIFY(file.ok);
         QVERIFY(file.sites.isEmpty());
 
         file = ReadSiteImportFile(dir.filePath(QStringLiteral("missing.txt")));
-        QVERIFY(!file.opened);
+        QVERIFY(!file.ok);
         QVERIFY(!file.error.isEmpty());
         file = ReadSiteImportFile(dir.path()); // a folder is no file
-        QVERIFY(!file.opened);
+        QVERIFY(!file.ok);
     }
 
     void importStopsAtTheSiteBound()
@@ -547,7 +548,7 @@ private slots:
                 QVERIFY(file.write(line.left(fileBytes - done)) > 0);
         }
         const ImportFile file = ReadSiteImportFile(path);
-        QVERIFY(file.opened);
+        QVERIFY(file.ok);
         QCOMPARE(file.cut, cut);
         const qint64 whole = std::min(fileBytes, kMaxImportBytes) / lineBytes;
         const bool rest = !cut && fileBytes % lineBytes != 0;
@@ -590,7 +591,7 @@ private slots:
         QString address = QStringLiteral("script.example/p.php?d=a%26b");
         const ScriptAnswer answer = RequestScript(address);
         QCOMPARE(address, QStringLiteral("http://script.example/p.php?d=a%26b"));
-        QCOMPARE(answer.failed, failed);
+        QCOMPARE(!answer.ok, failed);
         QCOMPARE(answer.httpStatus, httpStatus);
         QCOMPARE(answer.body, QString::fromLatin1(body));
         QCOMPARE(answer.error.isEmpty(), !failed);
@@ -613,7 +614,7 @@ private slots:
         QString address = r->url;
         const ScriptAnswer answer = RequestScript(address);
         QCOMPARE(answer.body, QStringLiteral("saved"));
-        QVERIFY(!answer.failed);
+        QVERIFY(answer.ok);
         QCOMPARE(address, QString::fromUtf8("http://скрипт.example") + QString::fromLatin1(target));
         QCOMPARE(server.requestLines(), QStringList{"GET " + QString::fromLatin1(target) + " HTTP/1.1"});
         QVERIFY(server.requests().value(0).contains("\r\nHost: xn--h1adqcdk.example\r\n"));
@@ -626,7 +627,7 @@ private slots:
         SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), closed);
         QString address = QStringLiteral("http://script.example/p.php");
         const ScriptAnswer answer = RequestScript(address);
-        QVERIFY(answer.failed);
+        QVERIFY(!answer.ok);
         QCOMPARE(answer.httpStatus, 0);
         QVERIFY(!answer.error.isEmpty());
         QVERIFY(answer.body.isEmpty());
@@ -643,7 +644,7 @@ private slots:
         QString address = QStringLiteral("https://script.example/p.php");
         const ScriptAnswer answer = RequestScript(address);
         QCOMPARE(address, QStringLiteral("https://script.example/p.php"));
-        QVERIFY(answer.failed);
+        QVERIFY(!answer.ok);
     }
 
     void scriptYieldCanStop()
@@ -657,13 +658,13 @@ private slots:
         int yields = 0;
         QString address = QStringLiteral("script.example/slow.php");
         ScriptAnswer answer = RequestScript(address, [&] { return ++yields < 2; });
-        QVERIFY(answer.failed);
+        QVERIFY(!answer.ok);
         QCOMPARE(yields, 2);
         QVERIFY(answer.body.size() < 2000);
 
         yields = 0;
         answer = RequestScript(address, [&] { ++yields; return true; });
-        QVERIFY(!answer.failed);
+        QVERIFY(answer.ok);
         QCOMPARE(answer.body.size(), 2000);
         QVERIFY(yields >= 1);
     }

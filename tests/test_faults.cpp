@@ -16,17 +16,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "projects/html_report.h"
 #include "projects/page_builder.h"
 #include "projects/project_file.h"
-#include "scan/net_endpoint.h"
 #include "controls/skin.h"
 #include "controls/file_dialog.h"
 #include "windows/form1.h"
 #include "controls/msg_box.h"
 #include "base/services.h"
-#include "base/settings_store.h"
 #include "controls/web_browser.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"

@@ -23,9 +23,9 @@
 #include <QNetworkProxy>
 #include <memory>
 
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "support/scan_rig.h"
-#include "scan/net_endpoint.h"
 #include "windows/form1.h"
 #include "windows/form4.h"
 #include "windows/form2.h"
@@ -37,7 +37,6 @@
 #include "controls/msg_box.h"
 #include "controls/web_browser.h"
 #include "controls/file_dialog.h"
-#include "base/services.h"
 #include "base/settings_store.h"
 #include "controls/skin.h"
 #include "support/loopback.h"
@@ -1005,10 +1004,10 @@ private slots:
         f->close(); // nothing edited: no question
         QVERIFY(bExitPending); // the browser window ends the program when it closes
         bool ended = false;
-        frmWebsite::SetEndProgramHookForTests([&] { ended = true; });
+        SetEndProgramHookForTests([&] { ended = true; });
         frmWebsite::Current()->close();
         QVERIFY(ended);
-        frmWebsite::SetEndProgramHookForTests({});
+        SetEndProgramHookForTests({});
         bExitPending = false;
         delete f;
     }

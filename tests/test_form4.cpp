@@ -16,16 +16,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/test_hooks.h"
 #include "windows/form4.h"
 #include "automation/result_posting.h"
 #include "automation/site_import.h"
 #include "projects/project_file.h"
 #include "fixtures/http_server.h"
-#include "scan/net_endpoint.h"
 #include "controls/file_dialog.h"
 #include "controls/list_view.h"
 #include "controls/msg_box.h"
-#include "base/services.h"
 #include "base/settings_store.h"
 #include "support/lists.h"
 #include "support/loopback.h"

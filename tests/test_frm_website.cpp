@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "base/branding.h"
 #include "windows/frm_website.h"
@@ -85,7 +86,7 @@ private slots:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         CollectMessages(messages);
-        frmWebsite::SetEndProgramHookForTests([this] { ++endRequests; });
+        SetEndProgramHookForTests([this] { ++endRequests; });
         LoadBranding();
         QCOMPARE(strWebsite, QStringLiteral("linktally.example"));
         QVERIFY(fixture.start());
@@ -99,7 +100,7 @@ private slots:
     {
         closeAll();
         SetMsgBoxHandlerForTests({});
-        frmWebsite::SetEndProgramHookForTests({});
+        SetEndProgramHookForTests({});
     }
 
     void init()

@@ -1,11 +1,11 @@
 // The help window (its help file, "Show at Startup" and the machine-wide
 // "showHelp") and the about box (texts, version, the maker-only animation).
 
+#include "app/test_hooks.h"
 #include "base/branding.h"
 #include "windows/form8.h"
 #include "windows/frm_about.h"
 #include "controls/msg_box.h"
-#include "base/services.h"
 #include "base/settings_store.h"
 #include "controls/skin.h"
 #include "controls/web_browser.h"

@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "scan/net_endpoint.h"
+#include "app/test_hooks.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
 #include "support/loopback.h"
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(rig.stats.lStatLinksFound, linksFound);
         QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
         QVERIFY(!rig.engine.WatchdogsArmed());
-        QVERIFY(mostKept <= ScanEngine::kMaxPageBytes);
+        QVERIFY(mostKept <= kMaxPageBytes);
     }
 
     // The scratch file keeps every byte of a page as it arrived: NUL, high bytes and
@@ -311,7 +311,7 @@ private slots:
         QByteArray body = kLinkBack + "\r\n<a href=\"early.html\">early</a>\r\n";
         body.reserve(total);
         // The edge link ends just before the cut, the late one begins just after it.
-        const qsizetype cutInBody = ScanEngine::kMaxPageBytes - head.size();
+        const qsizetype cutInBody = kMaxPageBytes - head.size();
         while (body.size() + filler.size() + edge.size() + 64 < cutInBody)
             body += filler;
         body += QByteArray(cutInBody - body.size() - edge.size() - 64, ' ');
@@ -346,10 +346,10 @@ private slots:
 
         QVERIFY(run.ended);
         QVERIFY2(run.longestGapMs < kFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(run.longestGapMs)));
-        QCOMPARE(keptOfFirst, ScanEngine::kMaxPageBytes);
+        QCOMPARE(keptOfFirst, kMaxPageBytes);
         // The saved page is the kept body, with a line break before each of its three
         // "href=" and one at the end.
-        QCOMPARE(savedOfFirst, qint64(ScanEngine::kMaxPageBytes - head.size() + 3 * 2 + 2));
+        QCOMPARE(savedOfFirst, qint64(kMaxPageBytes - head.size() + 3 * 2 + 2));
         QCOMPARE(RequestsFor(fixture, kHostile), (QStringList{"S /", "S /early.html", "S /edge.html"}));
         QCOMPARE(Rows(rig.List3), (QStringList{"hostile.example|Direct Link|001|hostile.example",
                                                "hostile.example|Missing 001|000|hostile.example/edge.html",

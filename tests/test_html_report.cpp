@@ -1,9 +1,9 @@
 // The HTML report: its exact lines, counts and ratios, escaping of outside text,
 // the file it writes, and the decisions of "Save Report As".
 
+#include "app/test_hooks.h"
 #include "projects/html_report.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "base/statistics.h"
 #include "support/files.h"
 

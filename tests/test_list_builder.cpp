@@ -3,9 +3,9 @@
 
 #include <QtTest>
 
+#include "app/test_hooks.h"
 #include "maildb/list_builder.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "base/statistics.h"
 #include "support/email_db.h"
 #include "support/result_pages.h"

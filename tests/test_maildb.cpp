@@ -8,10 +8,10 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 
+#include "app/test_hooks.h"
 #include "maildb/email_extractor.h"
 #include "maildb/mod_database.h"
-#include "scan/net_endpoint.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "support/scan_rig.h"
 #include "support/files.h"
 

@@ -14,15 +14,14 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "windows/form3.h"
 #include "windows/frm_export.h"
 #include "maildb/mod_database.h"
-#include "scan/net_endpoint.h"
 #include "controls/file_dialog.h"
 #include "windows/form1.h"
 #include "controls/msg_box.h"
-#include "base/services.h"
 #include "base/settings_store.h"
 #include "controls/web_browser.h"
 #include "support/email_db.h"

@@ -2,6 +2,7 @@
 // file that cannot be played. The test machines have no audio device, so these
 // tests also show that playback without one neither blocks nor fails.
 
+#include "app/test_hooks.h"
 #include "controls/play_sound.h"
 #include "support/files.h"
 

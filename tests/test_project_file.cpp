@@ -1,9 +1,9 @@
 // Project files: the exact bytes, Save and Open round trips, odd and broken lines,
 // the older single-byte files, safe replacing of the file, and the names Save offers.
 
+#include "app/test_hooks.h"
 #include "projects/project_file.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "support/files.h"
 
 #include <QDir>

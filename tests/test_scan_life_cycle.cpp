@@ -4,12 +4,11 @@
 
 #include <QtTest>
 
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "support/scan_rig.h"
-#include "scan/net_endpoint.h"
 #include "scan/scan_engine.h"
 #include "base/list_items.h"
-#include "base/services.h"
 #include "base/statistics.h"
 #include "support/loopback.h"
 

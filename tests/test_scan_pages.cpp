@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/test_hooks.h"
 #include "scan/known_pages.h"
 #include "scan/link_tests.h"
-#include "scan/net_endpoint.h"
 #include "support/compress.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"

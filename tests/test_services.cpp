@@ -1,5 +1,7 @@
-// File services: existence checks, file names from paths, quiet copies.
+// File services: existence checks, file names from paths, quiet copies, appends and
+// scratch files written over in place.
 
+#include "app/test_hooks.h"
 #include "base/services.h"
 #include "support/files.h"
 
@@ -45,8 +47,8 @@ private slots:
     void copyFailureLeavesDestination_data();
     void copyFailureLeavesDestination();
     void copyIntoReadOnlyFolder();
-    void appendToFile_data();
-    void appendToFile();
+    void scratchWriters_data();
+    void scratchWriters();
 
     void appPathOverride();
 };
@@ -248,33 +250,53 @@ void TestServices::appPathOverride()
 
 QTEST_GUILESS_MAIN(TestServices)
 
-void TestServices::appendToFile_data()
+void TestServices::scratchWriters_data()
 {
-    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("append");       // AppendToFile, else OverwriteScratchFile
+    QTest::addColumn<QString>("entry");     // what stands under the name before
+    QTest::addColumn<QByteArray>("old");    // the regular file's contents
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("file") << "file" << QByteArray("old new");
-    QTest::newRow("missing") << "missing" << QByteArray(" new");
-    QTest::newRow("symbolic link") << "symbolic link" << QByteArray(" new");
-    QTest::newRow("pipe") << "pipe" << QByteArray(" new");
+    const QByteArray none, page("new page\r\n");
+    QTest::newRow("append to file") << true << "file" << QByteArray("old") << QByteArray(" new") << QByteArray("old new");
+    QTest::newRow("append to missing") << true << "missing" << none << QByteArray(" new") << QByteArray(" new");
+    QTest::newRow("append to symbolic link") << true << "symbolic link" << none << QByteArray(" new")
+                                             << QByteArray(" new");
+    QTest::newRow("append to pipe") << true << "pipe" << none << QByteArray(" new") << QByteArray(" new");
+    QTest::newRow("overwrite longer file") << false << "file" << QByteArray("a much longer old page\r\n") << page
+                                           << page;
+    QTest::newRow("overwrite shorter file") << false << "file" << QByteArray("ol") << page << page;
+    QTest::newRow("overwrite missing") << false << "missing" << none << page << page;
+    QTest::newRow("overwrite symbolic link") << false << "symbolic link" << none << page << page;
+    QTest::newRow("overwrite second name") << false << "second name" << none << page << page;
+    QTest::newRow("overwrite pipe") << false << "pipe" << none << page << page;
 }
 
-// Appends to a regular file; a link or a pipe in its place is replaced, never written
-// through or waited on.
-void TestServices::appendToFile()
+// Appends to a regular file, or writes one over in place; a link, a second name or a
+// pipe in its place is replaced, never written through or waited on.
+void TestServices::scratchWriters()
 {
+    QFETCH(bool, append);
     QFETCH(QString, entry);
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir, elsewhere;
     const QString outside = elsewhere.filePath("outside.txt");
     QVERIFY(WriteFile(outside, "outside"));
     const QString path = dir.filePath("scratch.txt");
     if (entry == "file")
-        QVERIFY(WriteFile(path, "old"));
+        QVERIFY(WriteFile(path, old));
     else if (entry == "symbolic link")
         QVERIFY(QFile::link(outside, path));
+    else if (entry == "second name")
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0);
     else if (entry == "pipe")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
-    QVERIFY(AppendToFile(path, " new"));
+    if (append)
+        QVERIFY(AppendToFile(path, bytes));
+    else
+        OverwriteScratchFile(path, bytes);
     QVERIFY(!QFileInfo(path).isSymLink());
     QVERIFY(QFileInfo(path).isFile());
     QTEST(ReadFile(path), "expected");

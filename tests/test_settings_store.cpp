@@ -1,10 +1,10 @@
 // The per-user and the machine-wide settings stores, the "Permission Denied" question
 // and the all-time statistics kept in the per-user store.
 
+#include "app/test_hooks.h"
 #include "base/settings_store.h"
 #include "base/statistics.h"
 #include "support/scan_rig.h"
-#include "scan/net_endpoint.h"
 #include "support/files.h"
 
 #include <QDateTime>

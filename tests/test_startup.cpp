@@ -1,9 +1,9 @@
 // The start-up window, the branding values and the skin layer.
 
+#include "app/test_hooks.h"
 #include "base/branding.h"
 #include "windows/frm_splash.h"
 #include "windows/frm_website.h"
-#include "base/services.h"
 #include "controls/skin.h"
 #include "support/files.h"
 #include "support/twips.h"

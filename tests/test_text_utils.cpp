@@ -1,4 +1,5 @@
-// Number conversion, three-digit numbers, case-blind replacing and the counters.
+// Number conversion, three-digit numbers, case-blind replacing, line splitting,
+// trimming and the counters.
 
 #include <QtTest>
 
@@ -69,6 +70,33 @@ private slots:
         QCOMPARE(ReplaceNoCase(QStringLiteral("HTTP://a/http://b"), QStringLiteral("http://"), {}),
                  QStringLiteral("a/b"));
         QCOMPARE(ReplaceNoCase(QStringLiteral("abc"), QString(), QStringLiteral("x")), QStringLiteral("abc"));
+    }
+
+    void splitLinesAtAnyBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("no break") << "a" << QStringList{"a"};
+        QTest::newRow("CR LF") << "a\r\nb" << QStringList{"a", "b"};
+        QTest::newRow("lone CR and LF") << "a\rb\nc" << QStringList{"a", "b", "c"};
+        QTest::newRow("LF CR is two breaks") << "a\n\rb" << QStringList{"a", "", "b"};
+        QTest::newRow("break at the end") << "a\r\n" << QStringList{"a"};
+        QTest::newRow("only a break") << "\n" << QStringList{""};
+        QTest::newRow("blank lines kept") << " \r\n\r\nb" << QStringList{" ", "", "b"};
+    }
+    void splitLinesAtAnyBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(SplitLinesAtAnyBreak(text), lines);
+    }
+
+    void trimBlanks()
+    {
+        QCOMPARE(TrimBlanks(QStringLiteral("  a b  ")), QStringLiteral("a b"));
+        QCOMPARE(TrimBlanks(QStringLiteral("\ta\t")), QStringLiteral("\ta\t")); // spaces only
+        QCOMPARE(TrimBlanks(QStringLiteral("   ")), QString());
     }
 
     void countStat_data()

@@ -1,5 +1,6 @@
 // Window services (redraw lock, update lock, always on top) and the message box layer.
 
+#include "app/test_hooks.h"
 #include "controls/file_dialog.h"
 #include "controls/msg_box.h"
 #include "controls/window_services.h"

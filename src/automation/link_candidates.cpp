@@ -104,7 +104,7 @@ QString ExtractExternalLinks(const QString& page, const QString& base, const Aut
     // Every link starts a line of its own, so one line gives at most its first link.
     const QString text = ReplaceNoCase(page, kHref, QStringLiteral("\r\nhref=")) + QStringLiteral("\r\n");
     QStringList found;
-    for (const QString& line : SplitLines(text)) {
+    for (const QString& line : SplitLinesAtAnyBreak(text)) {
         if (!YieldAndGoOn(yield))
             break;
         if (!ContainsNoCase(line, kHref))

@@ -122,7 +122,7 @@ QList<PostingRequest> PostingRequests(const ListItems& List3, const QString& tmp
 QString PostingLogEntry(const QString& address, const ScriptAnswer& answer)
 {
     QString entry = kCrLf + QStringLiteral("URL: ") + address + kCrLf;
-    if (answer.failed)
+    if (!answer.ok)
         entry += kCrLf + QStringLiteral("Failed: ") + answer.error + kCrLf;
     if (!answer.body.isEmpty()) {
         entry += kCrLf + QStringLiteral("Returned: ") + answer.body.left(kMaxLoggedAnswer);

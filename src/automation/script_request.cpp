@@ -15,17 +15,15 @@ ScriptAnswer RequestScript(QString& address, const AutomationYield& yield)
     answer.httpStatus = fetched.httpStatus;
     answer.body = fetched.body;
     if (fetched.stopped) {
-        answer.failed = true;
         answer.error = QStringLiteral("stopped");
     } else if (fetched.truncated) {
-        answer.failed = true;
         answer.error = QStringLiteral("the answer is too long");
-    } else if (!fetched.transferOk) {
-        answer.failed = true;
+    } else if (!fetched.ok) {
         answer.error = fetched.error;
     } else if (fetched.httpStatus >= 400) {
-        answer.failed = true;
         answer.error = QStringLiteral("HTTP status %1").arg(fetched.httpStatus);
+    } else {
+        answer.ok = true;
     }
     return answer;
 }

@@ -7,8 +7,8 @@
 #include "base/yield.h"
 
 struct ScriptAnswer {
-    bool failed = false; // no complete answer: no connection, a broken transfer, an
-                         // HTTP error status, or the caller stopped it
+    bool ok = false;     // a complete answer; not after no connection, a broken transfer,
+                         // an HTTP error status, or when the caller stopped it
     int httpStatus = 0;  // 0 when no response came
     QString error;       // why it failed, for the log
     QString body;        // what arrived (Windows-1252), also for a failure

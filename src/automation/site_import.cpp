@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/text_utils.h"
@@ -72,7 +72,7 @@ ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield)
         result.error = file.errorString();
         return result;
     }
-    result.opened = true;
+    result.ok = true;
     if (bytes.size() > kMaxImportBytes) {
         // Only whole lines: a line cut in two would be a site nobody wrote.
         result.cut = true;

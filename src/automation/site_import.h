@@ -40,7 +40,7 @@ QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more = n
                                          bool* stopped = nullptr);
 
 struct ImportFile {
-    bool opened = false;
+    bool ok = false;            // the file was read
     QString error;              // why the file could not be read
     QList<ImportedSite> sites;
     bool cut = false;           // the file holds more than an import reads

@@ -26,6 +26,7 @@ QString AppPath()
     return QCoreApplication::applicationDirPath();
 }
 
+// A test seam, declared in app/test_hooks.h.
 void SetAppPathForTests(const QString& folder) { AppPathOverride() = folder; }
 
 QString FileNameFromPath(const QString& path)
@@ -156,6 +157,103 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
         done += ok ? n : 0;
     }
     return ::close(fd) == 0 && ok;
+}
+
+namespace {
+
+// A scratch file stays open from write to write: opening and closing it cost more
+// than the write. The descriptor is written through only while the name still leads to
+// the very file it holds, as a regular file with one name.
+struct KeptPageFile {
+    QByteArray path;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+thread_local KeptPageFile keptPageFiles[2]; // the scan's page file and flat file
+thread_local int nextKeptPageFile = 0;
+
+void CloseKept(KeptPageFile& kept)
+{
+    if (kept.fd >= 0)
+        ::close(kept.fd);
+    kept = KeptPageFile();
+}
+
+// The descriptor to write `path` through and the file's present size; -1 when the
+// file can be neither opened nor created.
+int PageFileDescriptor(const QByteArray& path, off_t& size)
+{
+    KeptPageFile* slot = nullptr;
+    for (KeptPageFile& kept : keptPageFiles) {
+        if (kept.fd >= 0 && kept.path == path)
+            slot = &kept;
+    }
+    struct stat st {};
+    if (slot) {
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+            st.st_dev == slot->dev && st.st_ino == slot->ino) {
+            size = st.st_size;
+            return slot->fd;
+        }
+        CloseKept(*slot); // replaced, linked or gone: opened anew below
+    } else {
+        slot = &keptPageFiles[nextKeptPageFile];
+        nextKeptPageFile = (nextKeptPageFile + 1) % 2;
+        CloseKept(*slot);
+    }
+
+    // O_NONBLOCK: a pipe in the file's place must not hold the caller up.
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        ::unlink(path.constData());
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+    }
+    slot->path = path;
+    slot->fd = fd;
+    slot->dev = st.st_dev;
+    slot->ino = st.st_ino;
+    size = st.st_size;
+    return fd;
+}
+
+} // namespace
+
+void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
+{
+    const size_t size = size_t(bytes.size());
+    off_t before = 0;
+    const int fd = PageFileDescriptor(QFile::encodeName(path), before);
+    if (fd < 0)
+        return;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    // A plain truncation to nothing first is no way out: ext4 writes such a file out
+    // at close.
+    if (before > off_t(done))
+        (void)::ftruncate(fd, off_t(done));
+}
+
+void CloseScratchFiles()
+{
+    for (KeptPageFile& kept : keptPageFiles)
+        CloseKept(kept);
 }
 
 FileChunkSource ChunksOf(QFile& in)

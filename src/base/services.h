@@ -7,10 +7,9 @@
 
 #include <functional>
 
-// The program folder: where the executable lives, unless a test pointed it elsewhere.
+// The program folder: where the executable lives, unless a test pointed it elsewhere
+// (SetAppPathForTests, app/test_hooks.h).
 QString AppPath();
-// Test code only: point the program folder at another folder (empty restores it).
-void SetAppPathForTests(const QString& folder);
 
 // The file name part of a path: the text after the last "\" or "/".
 QString FileNameFromPath(const QString& path);
@@ -50,3 +49,15 @@ bool AppendToFile(const QString& path, const QByteArray& bytes);
 
 // Reads `in` piece by piece for ReplaceFileFrom.
 FileChunkSource ChunksOf(QFile& in);
+
+// The one writer that does not replace: a scratch file the program rewrites many times
+// a second (the scan's page files) is written over in place, as creating and deleting
+// files costs the file system far more than writing into one. It is not atomic: a
+// failure may leave it half written, and nobody is told. Only a regular file with one
+// name is written over; anything else under that name (a link, a file under more
+// names, a pipe) is deleted first and a new file made, so nothing outside its folder
+// changes. The last two files written stay open (in each thread) while their names
+// still lead to them.
+void OverwriteScratchFile(const QString& path, QByteArrayView bytes);
+// Closes the scratch files OverwriteScratchFile keeps open in this thread.
+void CloseScratchFiles();

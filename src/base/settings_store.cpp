@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/text_utils.h"
+
 namespace {
 
 struct Folders {
@@ -31,18 +33,6 @@ PermissionDeniedHandler& Handler()
 }
 
 QString ProductName() { return QStringLiteral(LT_PRODUCT_NAME); }
-
-// Names lose their outer blanks (spaces only), as the store's key paths want them.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 // The store's file. Each call opens it afresh: nothing of a store is kept between
 // calls, so a change made by another program is seen at the next read.
@@ -338,6 +328,7 @@ QString UserSettingsFile(const QString& AppName) { return OpenUserStore(AppName)
 
 QString MachineSettingsFile(const QString& AppName) { return OpenMachineStore(AppName)->fileName(); }
 
+// A test seam, declared in app/test_hooks.h.
 void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder)
 {
     TestFolders() = Folders{userFolder, machineFolder};

@@ -104,8 +104,5 @@ QString GetRegSetting(QString AppName, QString Section, QString Key, QString Def
 // <folder>/<company name>/<application name>.ini.
 QString UserSettingsFile(const QString& AppName);
 QString MachineSettingsFile(const QString& AppName);
-
-// Test code only: points the per-user and the machine-wide store at other folders.
-// An empty folder restores the system's one. Values still waiting for the old
-// per-user folder are dropped.
-void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder);
+// Tests point both stores at folders of their own (SetSettingsFoldersForTests,
+// app/test_hooks.h).

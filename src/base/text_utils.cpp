@@ -78,7 +78,7 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QStringList SplitLines(const QString& text)
+QStringList SplitLinesAtAnyBreak(const QString& text)
 {
     QStringList lines;
     qsizetype start = 0;

@@ -37,7 +37,7 @@ QString TrimBlanks(const QString& text);
 
 // The text's lines, ending at CR LF, a lone CR or a lone LF; text after the last line
 // end is a line too.
-QStringList SplitLines(const QString& text);
+QStringList SplitLinesAtAnyBreak(const QString& text);
 
 // True when the text is empty or a single blank (the program's test of an unfilled field).
 inline bool IsBlankField(const QString& text) { return text.isEmpty() || text == QLatin1String(" "); }

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include "controls/window_services.h"
 
 static std::function<QString(const FileDialogRequest&)>& Handler()
@@ -11,6 +13,7 @@ static std::function<QString(const FileDialogRequest&)>& Handler()
     return handler;
 }
 
+// A test seam, declared in app/test_hooks.h.
 void SetFileDialogHandlerForTests(std::function<QString(const FileDialogRequest&)> handler)
 {
     Handler() = std::move(handler);

@@ -1,10 +1,9 @@
 #pragma once
 // The open and save dialogs of the windows, with a hook so that tests can answer
-// them without a modal loop.
+// them without a modal loop (SetFileDialogHandlerForTests, app/test_hooks.h).
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class QFileDialog;
 class QWidget;
@@ -25,6 +24,3 @@ QStringList FileDialogNameFilters(const QString& filter);
 
 // Returns the chosen path, or an empty text when the user cancelled.
 QString ShowFileDialog(QWidget* parent, const FileDialogRequest& request);
-
-// Test code only: while set, no dialog is shown and the handler's answer is returned.
-void SetFileDialogHandlerForTests(std::function<QString(const FileDialogRequest&)> handler);

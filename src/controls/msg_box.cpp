@@ -6,7 +6,11 @@
 
 #include "controls/window_services.h"
 
+#include <functional>
+
 namespace {
+
+using MsgBoxHandler = std::function<int(const QString& text, int buttons, const QString& title)>;
 
 MsgBoxHandler& Handler()
 {
@@ -90,4 +94,5 @@ int MsgBox(QWidget* parent, const QString& text, MsgBoxButtons buttons, const QS
     return choices.first().result;
 }
 
+// A test seam, declared in app/test_hooks.h.
 void SetMsgBoxHandlerForTests(MsgBoxHandler handler) { Handler() = std::move(handler); }

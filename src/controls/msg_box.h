@@ -1,9 +1,8 @@
 #pragma once
 // The one message box every window uses, with a hook so that tests can answer
-// it without a modal loop.
+// it without a modal loop (SetMsgBoxHandlerForTests, app/test_hooks.h).
 
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -41,9 +40,3 @@ enum MsgBoxIcon {
 // default one.
 int MsgBox(QWidget* parent, const QString& text, MsgBoxButtons buttons = MsgOk,
            const QString& title = {}, MsgBoxIcon icon = MsgNoIcon);
-
-// Test code only: while set, MsgBox shows nothing and returns what the handler
-// returns; it receives the text, the buttons and the title as shown (the
-// application's name for an empty one). An empty function restores the box.
-using MsgBoxHandler = std::function<int(const QString& text, int buttons, const QString& title)>;
-void SetMsgBoxHandlerForTests(MsgBoxHandler handler);

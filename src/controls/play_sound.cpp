@@ -138,6 +138,7 @@ void PlaySound(const QString& filePath)
     effect->play();
 }
 
+// Test seams, declared in app/test_hooks.h.
 QString LastSoundRequested() { return State().last; }
 int SoundRequestCount() { return State().requests; }
 int DefaultSoundCount() { return State().defaults; }

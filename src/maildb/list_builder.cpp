@@ -24,7 +24,7 @@ bool AcceptedTopLevel(const QString& part)
 }
 
 // Lines end at CR LF or at a lone CR; a lone LF stays part of its line.
-QStringList SplitCrLines(const QString& text)
+QStringList SplitLinesAtCr(const QString& text)
 {
     QStringList lines;
     QString line;
@@ -143,7 +143,7 @@ bool ListBuilderRun::ExtractPage(const QString& html, const std::function<bool()
         scratch.close();
     }
 
-    for (const QString& line : SplitCrLines(contents)) {
+    for (const QString& line : SplitLinesAtCr(contents)) {
         QString domain = DomainFromLine(line, strDomainList, skipWords);
         if (!domain.isEmpty()) {
             ++lPageDomains;
@@ -177,5 +177,5 @@ qint32 ListBuilderRun::CountFileLines(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return qint32(SplitCrLines(QString::fromUtf8(file.readAll())).size());
+    return qint32(SplitLinesAtCr(QString::fromUtf8(file.readAll())).size());
 }

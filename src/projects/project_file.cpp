@@ -3,7 +3,7 @@
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/text_utils.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -318,7 +318,7 @@ QByteArray WriteProject(const ProjectData& data)
 
 ProjectReadResult ReadProject(const QByteArray& bytes)
 {
-    const QStringList lines = SplitLines(DecodeFileText(bytes));
+    const QStringList lines = SplitLinesAtAnyBreak(DecodeFileText(bytes));
     if (lines.isEmpty())
         return Failure(0, QStringLiteral("The project file is empty."));
 

@@ -8,7 +8,7 @@
 #include "maildb/email_extractor.h"
 #include "maildb/mod_database.h"
 #include "scan/scan_engine.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"
@@ -60,7 +60,7 @@ void ScanEngine::GetEmails(int index)
     {
         QFile file(AppPath() + QStringLiteral("/html2%1.txt").arg(index));
         if (file.open(QIODevice::ReadOnly))
-            lines = SplitLines(DecodeAnsi(file.readAll()));
+            lines = SplitLinesAtAnyBreak(DecodeAnsi(file.readAll()));
     }
 
     // Handles the first address of the line and cuts the line after it; false when the

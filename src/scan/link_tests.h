@@ -8,10 +8,9 @@
 #include <QStringList>
 #include <QVector>
 
-class ListItems;
+#include "scan/scan_limits.h"
 
-// Size of the page history: indices 0 to 99999.
-constexpr qint32 kPageHistorySize = 100000;
+class ListItems;
 
 // Is the link already known: a listed site (List1, "Website" = row text), part of a
 // queued page (List2, row text) or part of a page in the history (strPages, indices

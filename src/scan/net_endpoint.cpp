@@ -12,6 +12,7 @@ Endpoint g_override; // empty host: no override
 QString g_lastResolved;
 }
 
+// Test seams, declared in app/test_hooks.h.
 void SetEndpointOverrideForTests(const QString& host, quint16 port)
 {
     QMutexLocker locker(&g_lock);

@@ -12,15 +12,10 @@ struct Endpoint {
     quint16 port = 0;
 };
 
-// Test code only: send every connection to host:port from now on. An empty host
-// clears the override.
-void SetEndpointOverrideForTests(const QString& host, quint16 port);
-
-// The endpoint to connect to for host:port: the override when one is set,
-// otherwise host:port unchanged. Requests still name the original host.
+// The endpoint to connect to for host:port: the override when one is set
+// (SetEndpointOverrideForTests, app/test_hooks.h), otherwise host:port unchanged.
+// Requests still name the original host.
 Endpoint ResolveEndpoint(const QString& host, quint16 port);
-// Test code only: the host the last ResolveEndpoint was asked for, before the override.
-QString LastHostResolvedForTests();
 
 // The name a host goes by on the wire (Host header, look-up): a name with letters
 // outside ASCII in its IDNA form ("xn--"), a ":port" after it kept. An ASCII name, or

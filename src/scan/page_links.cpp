@@ -3,14 +3,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "base/fold_search.h"
 #include "scan/link_extraction.h"
@@ -18,6 +12,7 @@
 #include "scan/link_tests.h"
 #include "scan/scan_engine.h"
 #include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"
@@ -30,105 +25,17 @@ constexpr qint64 kLineSliceMs = 10;
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
-// A page file stays open from write to write: opening and closing it cost more than
-// the write. The descriptor is written through only while the name still leads to
-// the very file it holds, as a regular file with one name.
-struct KeptPageFile {
-    QByteArray path;
-    int fd = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
-};
-thread_local KeptPageFile keptPageFiles[2]; // the page file and the flat file
-thread_local int nextKeptPageFile = 0;
-
-void CloseKept(KeptPageFile& kept)
-{
-    if (kept.fd >= 0)
-        ::close(kept.fd);
-    kept = KeptPageFile();
-}
-
-// The descriptor to write `path` through and the file's present size; -1 when the
-// file can be neither opened nor created.
-int PageFileDescriptor(const QByteArray& path, off_t& size)
-{
-    KeptPageFile* slot = nullptr;
-    for (KeptPageFile& kept : keptPageFiles) {
-        if (kept.fd >= 0 && kept.path == path)
-            slot = &kept;
-    }
-    struct stat st {};
-    if (slot) {
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-            st.st_dev == slot->dev && st.st_ino == slot->ino) {
-            size = st.st_size;
-            return slot->fd;
-        }
-        CloseKept(*slot); // replaced, linked or gone: opened anew below
-    } else {
-        slot = &keptPageFiles[nextKeptPageFile];
-        nextKeptPageFile = (nextKeptPageFile + 1) % 2;
-        CloseKept(*slot);
-    }
-
-    // O_NONBLOCK: a pipe in the file's place must not hold the scan up.
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
-        ::unlink(path.constData());
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return -1;
-        }
-    }
-    slot->path = path;
-    slot->fd = fd;
-    slot->dev = st.st_dev;
-    slot->ino = st.st_ino;
-    size = st.st_size;
-    return fd;
-}
-
-// Writes a scratch page file: the text in the single-byte code page, then CR LF.
-// The scan goes on whether or not it could.
-//
-// The file is written over in place rather than deleted and created again: the
-// scan writes four times a page, and creating and deleting files costs the file
-// system far more than writing into one. A plain truncation is no way out either:
-// truncating a file to nothing makes ext4 write it out at close. Only a regular
-// file with one name is written over; anything else (a link, a file under more
-// names) is deleted first, as before, so nothing outside the folder changes.
+// Writes a scratch page file: the text in the single-byte code page, then CR LF,
+// over the old one in place (the scan writes four a page). The scan goes on whether
+// or not it could.
 void WriteScratch(const QString& name, QStringView text)
 {
-    const QByteArray path = QFile::encodeName(AppPath() + QLatin1Char('/') + name);
     thread_local QByteArray bytes;
     bytes.resize(text.size() + 2);
     EncodeAnsiTo(text, bytes.data());
     bytes[text.size()] = '\r';
     bytes[text.size() + 1] = '\n';
-    const size_t size = size_t(bytes.size());
-
-    off_t before = 0;
-    const int fd = PageFileDescriptor(path, before);
-    if (fd < 0)
-        return;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    if (before > off_t(done))
-        (void)::ftruncate(fd, off_t(done));
+    OverwriteScratchFile(AppPath() + QLatin1Char('/') + name, bytes);
 }
 
 bool IsRedirectMarker(QStringView line)
@@ -146,12 +53,6 @@ QString CutBefore(const QString& text, QChar c)
 }
 
 } // namespace
-
-void CloseKeptPageFiles()
-{
-    for (KeptPageFile& kept : keptPageFiles)
-        CloseKept(kept);
-}
 
 void ScanEngine::EmulateWinsockClose(QString& page, int index)
 {
@@ -300,7 +201,7 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
         lPagesFound = SaturatingAdd(lPagesFound, 1);
         stats.CountStat(ScanStatistics::PageFound);
         // The history first: the known-page index then need not index the queue row.
-        if (lPagesFound >= 0 && lPagesFound < kHistorySize) {
+        if (lPagesFound >= 0 && lPagesFound < kPageHistorySize) {
             strPages[lPagesFound] = link;
             known.SetHistory(lPagesFound, link);
         }

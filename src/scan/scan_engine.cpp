@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "scan/net_endpoint.h"
-#include "scan/web_fetch.h"
+#include "base/code_page.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/statistics.h"
@@ -65,7 +65,7 @@ QByteArray RequestTarget(const QString& text)
 
 ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, ListItems& list3,
                        ListItems& errors, ScanStatistics& statistics, QObject* parent)
-    : QObject(parent), strPages(kHistorySize), List1(list1), List2(list2), List3(list3),
+    : QObject(parent), strPages(kPageHistorySize), List1(list1), List2(list2), List3(list3),
       lstErr(errors), stats(statistics), host(host_), known(list1, list2)
 {
     timTimeout.setInterval(1000);
@@ -248,7 +248,7 @@ void ScanEngine::cmdStop_Click()
     iCurrentSite = 0;
     host.SetButtonEnabled(ScanButton::cmdNextSearch, false);
     CloseSocket();
-    CloseKeptPageFiles();
+    CloseScratchFiles(); // the page files stay open while a scan writes them
     host.SetProgressFull();
     host.SetStatusText(1, QStringLiteral("Stopped"));
     host.SetStatusText(2, {});
@@ -267,7 +267,7 @@ void ScanEngine::Halt()
     ++siteSerial;
     DisarmWatchdogs();
     CloseSocket();
-    CloseKeptPageFiles();
+    CloseScratchFiles(); // the page files stay open while a scan writes them
 }
 
 // ---------------------------------------------------------------------------

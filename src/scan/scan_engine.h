@@ -13,6 +13,7 @@
 
 #include "scan/http_response.h"
 #include "scan/known_pages.h"
+#include "scan/scan_limits.h"
 
 class ListItems;
 class PageLineReader;
@@ -58,8 +59,6 @@ public:
 class ScanEngine : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kHistorySize = 100000;
-
     ScanEngine(ScanHost& host, ListItems& List1, ListItems& List2, ListItems& List3,
                ListItems& lstErr, ScanStatistics& stats, QObject* parent = nullptr);
     ~ScanEngine() override;
@@ -155,10 +154,6 @@ private:
     // URLs of the result rows written for the current site: a page already among
     // them gives no second row.
     QStringList siteRowUrls;
-public:
-    // Largest response kept of one page; the rest is dropped.
-    static constexpr qsizetype kMaxPageBytes = qsizetype(32) << 20;
-private:
     // Counts every change of site, so a step that yielded can tell that a Next ran
     // meanwhile even when a deleted row above moved `iCurrentSite`.
     quint64 siteSerial = 0;
@@ -233,9 +228,6 @@ struct HttpResponseParts {
     QString body;
 };
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
-
-// The page files stay open while a scan writes them; a scan's end closes them.
-void CloseKeptPageFiles();
 
 // The headers of the site list, the result list and the error list, in the column
 // order the engine, the report and the project file read them.

@@ -1,22 +1,9 @@
 #pragma once
-// The blocking web fetch (libcurl easy interface) and the form-style URL encoding,
-// plus the single-byte code page the program reads and writes web text in.
+// The blocking web fetch (libcurl easy interface) and the form-style URL encoding.
+// Web text is read in the single-byte code page of base/code_page.h.
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <functional>
-
-// Windows-1252 text, one character per byte. The five bytes the code page leaves
-// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the
-// same number, so every byte survives a round trip.
-QString DecodeAnsi(QByteArrayView bytes);
-// The reverse; a character the code page cannot hold becomes "?".
-QByteArray EncodeAnsi(const QString& text);
-// The same into `out`, which has room for text.size() bytes.
-void EncodeAnsiTo(QStringView text, char* out);
-// One character of that code page: its byte, or "?".
-uchar AnsiCode(QChar c);
 
 // Fetches one address and returns its body as text (Windows-1252). When the address
 // has no scheme the caller's variable gets "http://" in front first and keeps it. The HTTP status is not looked at: an error page's body comes back
@@ -34,7 +21,7 @@ QString GetUrlSource(QString& address);
 // one that answered nothing.
 struct UrlFetch {
     QString body;           // what arrived (Windows-1252), also for a failure
-    bool transferOk = false; // the transfer ran to its end
+    bool ok = false;         // the transfer ran to its end
     bool stopped = false;    // `between` asked to give up
     bool truncated = false;  // the body passed `maxBytes` and was cut off
     int httpStatus = 0;      // 0 when no response came

@@ -494,7 +494,7 @@ void Form4::Command4_Click()
     const ImportFile file = ReadSiteImportFile(path, yield);
     if (!step.alive() || file.stopped)
         return;
-    if (!file.opened) {
+    if (!file.ok) {
         MsgBox(this, QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, file.error), MsgOk,
                QString(), MsgExclamation);
         return;

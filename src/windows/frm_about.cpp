@@ -196,14 +196,8 @@ void frmAbout::RunAnimation()
         return;
     m_tempPage = scratch.filePath(QStringLiteral("tempabout.html"));
     const QString page = m_tempPage;
-    {
-        QFile f(page);
-        if (!f.open(QIODevice::Append))
-            return;
-        const QByteArray line = "<HTML><BODY><h1>For great justice, please wait...</h1></BODY></HTML>\r\n";
-        if (f.write(line) != line.size())
-            return;
-    }
+    if (!ReplaceFileContents(page, "<HTML><BODY><h1>For great justice, please wait...</h1></BODY></HTML>\r\n"))
+        return;
 
     QPointer<WebBrowser> browser = Opener()();
     if (!browser)

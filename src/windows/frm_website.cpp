@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <functional>
 
 #include "base/branding.h"
 #include "controls/skin.h"
@@ -73,7 +74,8 @@ frmWebsite* frmWebsite::Current()
     return s_current && !s_current->m_unloaded ? s_current.data() : nullptr;
 }
 
-void frmWebsite::SetEndProgramHookForTests(std::function<void()> hook) { EndProgramHook() = std::move(hook); }
+// A test seam, declared in app/test_hooks.h.
+void SetEndProgramHookForTests(std::function<void()> hook) { EndProgramHook() = std::move(hook); }
 
 frmWebsite::Twips frmWebsite::DesignTwips(const char* name)
 {

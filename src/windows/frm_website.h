@@ -12,7 +12,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -44,11 +43,6 @@ public:
     static frmWebsite* Open();
     // The open window; null when none is loaded (also once it has been closed).
     static frmWebsite* Current();
-
-    // What ends the program when the window closes with bExitPending set;
-    // QCoreApplication::quit() unless a test sets its own. An empty function
-    // restores the default.
-    static void SetEndProgramHookForTests(std::function<void()> hook);
 
     // Handlers
     void Form_Load();

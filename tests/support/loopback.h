@@ -7,9 +7,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include "base/services.h"
+#include "app/test_hooks.h"
 #include "fixtures/http_server.h"
-#include "scan/net_endpoint.h"
 
 // A port on loopback that nothing listens on; 0 when no port could be had.
 inline quint16 ClosedPort()

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "base/settings_store.h"
+#include "app/test_hooks.h"
 
 struct TempSettingsStores {
     std::unique_ptr<QTemporaryDir> user, machine;

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "controls/file_dialog.h"
+#include "app/test_hooks.h"
 #include "controls/msg_box.h"
 
 // Every message box answers OK; its text is appended to `texts`, which must outlive

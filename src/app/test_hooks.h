@@ -1,0 +1,62 @@
+#pragma once
+// The seams through which tests, benchmarks and fuzz targets run the program without
+// its surroundings: a server on loopback in place of the web, scratch folders in place
+// of the program and settings folders, answers in place of modal boxes. The program
+// itself never calls them.
+//
+// Each is defined in the layer it reaches into; this header only declares them, with
+// no widget header in it, so that a test of the windowless layers can include it too.
+// A seam of the controls or the windows is then declared there but never linked.
+
+#include <QString>
+
+#include <functional>
+
+class QSoundEffect;
+struct FileDialogRequest;
+
+// ---- base --------------------------------------------------------------------------
+
+// Points the program folder (AppPath) at another folder; an empty one restores it.
+void SetAppPathForTests(const QString& folder);
+
+// Points the per-user and the machine-wide settings store at other folders. An empty
+// folder restores the system's one. Values still waiting for the old per-user folder
+// are dropped.
+void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder);
+
+// ---- scan --------------------------------------------------------------------------
+
+// (The engine's own seam, ScanEngine::SetStateForTests in scan/scan_engine.h, is a member:
+// it sets state only the engine may change.)
+
+// Sends every connection to host:port from now on; an empty host clears the override.
+// Requests still name the host they were made for.
+void SetEndpointOverrideForTests(const QString& host, quint16 port);
+// The host the last ResolveEndpoint was asked for, before the override.
+QString LastHostResolvedForTests();
+
+// ---- controls ----------------------------------------------------------------------
+
+// While set, MsgBox shows nothing and returns what the handler returns; it receives
+// the text, the buttons and the title as shown (the application's name for an empty
+// one). An empty function restores the box.
+void SetMsgBoxHandlerForTests(std::function<int(const QString& text, int buttons, const QString& title)> handler);
+
+// While set, no file dialog is shown and the handler's answer is returned.
+void SetFileDialogHandlerForTests(std::function<QString(const FileDialogRequest&)> handler);
+
+// What PlaySound was asked for, so that a test can check which sound a step requested
+// without listening for it.
+QString LastSoundRequested(); // the path of the last call, as given
+int SoundRequestCount();      // calls since start or the last reset
+int DefaultSoundCount();      // times the default sound stood in for a file
+void ResetSoundRequestsForTests(); // clears the three above
+// The one effect object that plays the files (null before the first playable file).
+QSoundEffect* SoundEffectForTests();
+
+// ---- windows -----------------------------------------------------------------------
+
+// What ends the program when the browser window closes with bExitPending set;
+// QCoreApplication::quit() unless a test sets its own. An empty function restores it.
+void SetEndProgramHookForTests(std::function<void()> hook);

@@ -1,0 +1,17 @@
+#pragma once
+// The single-byte code page the program reads and writes web text and older files in.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Windows-1252 text, one character per byte. The five bytes the code page leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the
+// same number, so every byte survives a round trip.
+QString DecodeAnsi(QByteArrayView bytes);
+// The reverse; a character the code page cannot hold becomes "?".
+QByteArray EncodeAnsi(const QString& text);
+// The same into `out`, which has room for text.size() bytes.
+void EncodeAnsiTo(QStringView text, char* out);
+// One character of that code page: its byte, or "?".
+uchar AnsiCode(QChar c);
