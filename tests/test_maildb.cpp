@@ -65,8 +65,7 @@ bool MakeDatabase(const QStringList& emails)
 
 bool WriteFlatPage(const QString& text)
 {
-    QFile file(AppPath() + QStringLiteral("/html20.txt"));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(EncodeAnsi(text + "\r\n")) >= 0;
+    return WriteFile(AppPath() + QStringLiteral("/html20.txt"), EncodeAnsi(text + "\r\n"));
 }
 
 // A scan rig whose every "next page" ends the scan at once, without fetching: the

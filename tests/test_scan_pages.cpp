@@ -13,6 +13,7 @@
 #include "scan/known_pages.h"
 #include "scan/link_tests.h"
 #include "support/compress.h"
+#include "support/files.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
 #include "support/loopback.h"
@@ -297,11 +298,7 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir elsewhere;
         const QString kept = elsewhere.filePath(QStringLiteral("kept.txt"));
-        {
-            QFile file(kept);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("not a page");
-        }
+        QVERIFY(WriteFile(kept, "not a page"));
         const QString scratch = programFolder.filePath(name);
         QFile::remove(scratch);
         if (kind == QLatin1String("symbolic link"))
@@ -339,11 +336,7 @@ private slots:
         const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
         const QString scratch = programFolder.filePath(name);
         const QByteArray outsideText = "not a page";
-        {
-            QFile file(outside);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(outsideText);
-        }
+        QVERIFY(WriteFile(outside, outsideText));
         Rig rig;
         rig.addSite(QStringLiteral("swap.example"));
         fixture.setPage(QStringLiteral("swap.example"), QStringLiteral("/"), "<a href=\"two.html\">two</a>");
