@@ -13,6 +13,32 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace {
+
+// Writes `bytes` whole, at offset `at` or, when `at` is negative, at the file's
+// position. Returns how many bytes went out: fewer only when a write failed, with
+// errno telling why (ENOSPC when the disk took nothing).
+size_t WriteAll(int fd, QByteArrayView bytes, off_t at = -1)
+{
+    const size_t size = size_t(bytes.size());
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = at < 0 ? ::write(fd, bytes.data() + done, size - done)
+                                 : ::pwrite(fd, bytes.data() + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            break;
+        }
+        done += size_t(n);
+    }
+    return done;
+}
+
+} // namespace
+
 static QString& AppPathOverride()
 {
     static QString folder;
@@ -98,14 +124,8 @@ bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWri
             return drop(QFileDevice::ReadError, EIO);
         if (chunk.isEmpty())
             break;
-        for (qsizetype done = 0; done < chunk.size();) {
-            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return drop(QFileDevice::WriteError, n < 0 ? errno : ENOSPC);
-            done += n;
-        }
+        if (WriteAll(fd, chunk) < size_t(chunk.size()))
+            return drop(QFileDevice::WriteError, errno);
     }
     // On the disk before the name points at it: a crash then leaves the old file or
     // the new one, never an empty one.
@@ -148,14 +168,7 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
             ::close(fd);
         return ReplaceFileContents(path, bytes);
     }
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
-    }
+    const bool ok = WriteAll(fd, bytes) == size_t(bytes.size());
     return ::close(fd) == 0 && ok;
 }
 
@@ -230,20 +243,11 @@ int PageFileDescriptor(const QByteArray& path, off_t& size)
 
 void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
 {
-    const size_t size = size_t(bytes.size());
     off_t before = 0;
     const int fd = PageFileDescriptor(QFile::encodeName(path), before);
     if (fd < 0)
         return;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
+    const size_t done = WriteAll(fd, bytes, 0);
     // A plain truncation to nothing first is no way out: ext4 writes such a file out
     // at close.
     if (before > off_t(done))

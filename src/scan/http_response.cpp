@@ -233,11 +233,11 @@ void HttpResponseReader::ReadHeader(QByteArrayView header)
     // Transfer codings rule over any length; chunked must come last to frame the body.
     QByteArrayList codings = content;
     if (!transfer.isEmpty()) {
-        m_chunked = transfer.last() == "chunked";
-        if (m_chunked)
+        const bool chunked = transfer.last() == "chunked";
+        if (chunked)
             transfer.removeLast();
         codings += transfer;
-        m_state = m_chunked ? State::ChunkSize : State::UntilClose;
+        m_state = chunked ? State::ChunkSize : State::UntilClose;
     } else if (!lengthBad && length >= 0) {
         m_left = length;
         m_state = length == 0 ? State::Done : State::Length;
@@ -344,12 +344,8 @@ void HttpResponseReader::FeedChunked(QByteArrayView data, QByteArray& page, qsiz
 
 void HttpResponseReader::EndOfSizeLine()
 {
-    if (m_sizeDigits == 0)
-        m_state = State::Done; // no size: damage
-    else if (m_left == 0)
-        m_state = State::Done; // the last chunk; trailers are not read
-    else
-        m_state = State::ChunkData;
+    // No size is damage; size 0 is the last chunk (trailers are not read).
+    m_state = m_sizeDigits == 0 || m_left == 0 ? State::Done : State::ChunkData;
 }
 
 void HttpResponseReader::Finish(QByteArray& page, qsizetype maxBytes)

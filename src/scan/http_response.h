@@ -37,7 +37,6 @@ public:
     void Finish(QByteArray& page, qsizetype maxBytes);
 
     qsizetype HeaderSize() const { return m_headerSize; } // -1 until the header has ended
-    bool Chunked() const { return m_chunked; }
 
 private:
     enum class State { Header, UntilClose, Length, ChunkSize, ChunkExtension, ChunkData, ChunkEnd, Done };
@@ -54,7 +53,6 @@ private:
     int m_sizeDigits = 0;
     qsizetype m_lineBytes = 0;  // of the current chunk-size line
     bool m_sawCr = false;       // after a chunk's data
-    bool m_chunked = false;
     bool m_inflate = false;
     bool m_finished = false;
 };

@@ -1,6 +1,7 @@
 #include "scan/known_pages.h"
 
 #include "scan/link_tests.h"
+#include "base/fold_search.h"
 #include "base/list_items.h"
 
 #include <QVarLengthArray>
@@ -53,7 +54,7 @@ void FoldInto(const QString& text, Folded& out)
             std::copy(folded.utf16(), folded.utf16() + folded.size(), out.data());
             return;
         }
-        out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+        out[i] = FoldSearch::FoldAscii(c);
     }
 }
 
@@ -203,16 +204,15 @@ void KnownPages::QueueInserted(int first, int last)
         return;
     }
     for (int row = first; row <= last; ++row) {
+        m_queueIds.insert(row, 0);
         if (m_lastHistoryIndex >= 0 && first == last && m_queue.text(row + 1) == m_lastHistoryText) {
             // The history entry just written holds the same text: it gives every answer
             // this row would, as long as the entry is live.
-            m_queueIds.insert(row, 0);
             m_maxShadow = std::max(m_maxShadow, m_lastHistoryIndex);
             m_lastHistoryIndex = -1;
             m_lastHistoryText.clear();
             continue;
         }
-        m_queueIds.insert(row, 0);
         IndexQueueRow(row);
     }
 }

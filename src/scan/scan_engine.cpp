@@ -351,7 +351,8 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
         YieldToEvents();
     }
     if (!bHeaderDone && responseReader.HeaderSize() >= 0) {
-        if (const std::optional<ReceivedHeader> head = ReadReceivedHeader(strData)) {
+        if (const std::optional<ReceivedHeader> head =
+                ReadReceivedHeader(QByteArrayView(strData).first(responseReader.HeaderSize()))) {
             bHeaderDone = true;
             lBytesRecv -= qint32(head->size);
             lContentLength = head->contentLength;
@@ -560,17 +561,17 @@ PageTarget PageTargetOf(QString url)
     return t;
 }
 
-std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received)
+std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header)
 {
-    const qsizetype size = HttpHeaderSize(received);
-    if (size < 0)
+    const qsizetype size = header.size();
+    if (size < 2)
         return std::nullopt;
-    const qsizetype p = size - (received.at(size - 2) == '\n' ? 2 : 4); // where the blank line begins
+    const qsizetype p = size - (header.at(size - 2) == '\n' ? 2 : 4); // where the blank line begins
     if (p + 1 > 32767)
         return std::nullopt;
     ReceivedHeader head;
     head.size = size;
-    const QList<QByteArray> lines = received.left(p).split('\n');
+    const QList<QByteArray> lines = header.first(p).toByteArray().split('\n');
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);

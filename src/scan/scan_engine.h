@@ -212,14 +212,15 @@ struct PageTarget {
 };
 PageTarget PageTargetOf(QString url);
 
-// What the receive loop learns once the blank line ending the header has arrived
-// within the first 32 KB: how many bytes the header takes (blank line included) and
-// its Content-Length (0 when it has none or none that reads as a number).
+// What the receive loop learns from a header whose blank line came within the first
+// 32 KB: how many bytes the header takes (blank line included) and its Content-Length
+// (0 when it has none or none that reads as a number). `header` is the whole header,
+// as far as HttpHeaderSize found it.
 struct ReceivedHeader {
     qsizetype size = 0;
     qint32 contentLength = 0;
 };
-std::optional<ReceivedHeader> ReadReceivedHeader(const QByteArray& received);
+std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header);
 
 // A whole response, as kept, split at the end of its header (HttpHeaderSize) and decoded: the header keeps its
 // blank line, the body is the rest. Without a blank line it is all header and no body.
