@@ -1171,6 +1171,8 @@ private slots:
         QList<ScanDisplay> model; // what the window's own lists held at that moment
         bool deferredDuringScan = false;
         connect(&f, &Form1::ScanCheckpointShown, this, [&] {
+            // At a site end the scan goes on, so the display stays paced.
+            deferredDuringScan |= f.DisplayDeferred();
             QStringList panels, counters;
             for (QLabel* panel : f.statusPanel)
                 panels << panel->text();
@@ -1181,9 +1183,6 @@ private slots:
             model << ScanDisplay{panels, f.pb1->value(), counters, RowsOf(f.list2), RowsOf(f.list3),
                                  RowsOf(f.listErr)};
         });
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, this, [&] { deferredDuringScan |= f.DisplayDeferred(); });
-        probe.start(5);
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(f.Command1->isEnabled(), 10000);
         QVERIFY(deferredDuringScan);

@@ -1087,14 +1087,18 @@ void Form1::SetStatusText(int panel, const QString& text)
 {
     if (panel < 1 || panel > 4)
         return;
-    if (DeferDisplay()) {
+    if (DeferDisplay())
         statusWaiting[panel - 1] = text;
-        statusIsWaiting[panel - 1] = true;
-    } else if (statusPanel[panel - 1]) {
-        statusPanel[panel - 1]->setText(text);
-        if (panel == 4)
-            ShowTextOnBar(text);
-    }
+    else
+        ShowStatusText(panel - 1, text);
+}
+
+void Form1::ShowStatusText(int index, const QString& text)
+{
+    if (statusPanel[index])
+        statusPanel[index]->setText(text);
+    if (index == 3)
+        ShowTextOnBar(text);
 }
 
 void Form1::ShowTextOnBar(const QString& text)
@@ -1115,13 +1119,12 @@ void Form1::SetProgressValue(int value)
 
 bool Form1::DeferDisplay()
 {
-    if (displayDeferred)
+    if (DisplayDeferred())
         return true;
     if (!engine.scanning())
         return false;
     // Every change of a scan used to repaint the window (composed whole, as it holds
     // browsers) and lay the lists out again: a scan now shows them at a steady pace.
-    displayDeferred = true;
     for (ListView* view : {List2, List3, lstErr})
         view->setDeferred(true);
     displayTimer->start();
@@ -1131,14 +1134,8 @@ bool Form1::DeferDisplay()
 void Form1::ShowScanDisplay()
 {
     for (int i = 0; i < 4; ++i) {
-        if (!statusIsWaiting[i])
-            continue;
-        statusIsWaiting[i] = false;
-        const QString text = std::exchange(statusWaiting[i], QString());
-        if (statusPanel[i])
-            statusPanel[i]->setText(text);
-        if (i == 3)
-            ShowTextOnBar(text);
+        if (const std::optional<QString> text = std::exchange(statusWaiting[i], std::nullopt))
+            ShowStatusText(i, *text);
     }
     if (progressWaiting >= 0)
         pb1->setValue(std::exchange(progressWaiting, -1));
@@ -1152,9 +1149,8 @@ void Form1::ShowScanDisplay()
 
 void Form1::EndDeferredDisplay()
 {
-    if (!displayDeferred)
+    if (!DisplayDeferred())
         return;
-    displayDeferred = false;
     displayTimer->stop();
     for (ListView* view : {List2, List3, lstErr})
         view->setDeferred(false);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // The main window: the site list and its entry fields, the scan's buttons, the
 // result and error lists with their tabs, the options the scan reads, the
 // statistics and the status bar.
@@ -106,6 +108,7 @@ public:
     void StatsD();
     void SetStatusText(int panel, const QString& text); // panels 1 to 4
     void ShowTextOnBar(const QString& text);
+    void ShowStatusText(int index, const QString& text); // panel index 0 to 3, now
     void SetProgressValue(int value);
 
     // While a scan runs, its status texts, progress, counters and list rows reach the
@@ -113,7 +116,7 @@ public:
     static constexpr int kDisplayIntervalMs = 200;
     void ShowScanDisplay();   // shows what waits now
     void ScanCheckpoint();    // a site ended or the scan stopped
-    bool DisplayDeferred() const { return displayDeferred; }
+    bool DisplayDeferred() const { return displayTimer && displayTimer->isActive(); }
     // Writes the Page Builder texts that changed to the per-user store.
     void SavePageBuilderTexts();
 
@@ -186,9 +189,7 @@ private:
     bool DeferDisplay(); // true when a display change must wait for the next showing
     void EndDeferredDisplay();
     QTimer* displayTimer = nullptr;
-    bool displayDeferred = false;
-    QString statusWaiting[4];
-    bool statusIsWaiting[4] = {false, false, false, false};
+    std::optional<QString> statusWaiting[4];
     int progressWaiting = -1; // -1: none
     bool statsWaiting = false;
     // Typing into a big Page Builder box must not copy its whole text per key.
