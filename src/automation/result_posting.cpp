@@ -4,6 +4,8 @@
 #include "base/list_items.h"
 #include "base/text_utils.h"
 
+#include <QUrl>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -28,21 +30,8 @@ QString Cell(const ListItems& list, int row, int subItem)
 
 QString PercentEncodeValue(const QString& value)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    QString out;
-    for (const char ch : value.toUtf8()) {
-        const uchar b = uchar(ch);
-        const bool kept = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                          b == '-' || b == '.' || b == '_' || b == '~';
-        if (kept) {
-            out += QLatin1Char(char(b));
-        } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(kHex[b >> 4]);
-            out += QLatin1Char(kHex[b & 0x0F]);
-        }
-    }
-    return out;
+    // Unreserved characters stay; everything else, as UTF-8, becomes %XX.
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 namespace {

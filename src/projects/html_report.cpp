@@ -1,5 +1,4 @@
 #include "projects/html_report.h"
-#include "projects/project_file.h"
 
 #include "base/list_items.h"
 #include "base/services.h"

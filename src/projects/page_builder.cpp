@@ -1,6 +1,5 @@
 #include "projects/page_builder.h"
 
-#include "projects/project_file.h"
 #include "base/list_items.h"
 #include "base/services.h"
 #include "base/text_utils.h"

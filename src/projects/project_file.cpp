@@ -217,6 +217,8 @@ qsizetype GuardChainAt(QStringView text, qsizetype pos, const MarkerGuard& g, in
 
 QString GuardMarkers(const QString& text, const MarkerGuard& g)
 {
+    if (g.stems.isEmpty())
+        return text; // nothing to guard: no copy a character at a time
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         int selves = 0;
@@ -236,6 +238,8 @@ QString GuardMarkers(const QString& text, const MarkerGuard& g)
 
 QString UnguardMarkers(const QString& text, const MarkerGuard& g)
 {
+    if (g.stems.isEmpty())
+        return text;
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         int selves = 0;

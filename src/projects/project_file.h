@@ -17,6 +17,8 @@
 //   - site and result fields: "|" as "%7C", a CR as "%0D", a LF as "%0A";
 //   - the three texts: "|" as "&#124;", a CR or LF outside a CR LF as "&#13;"/"&#10;";
 //   - the domain: a CR or LF as "%0D"/"%0A".
+//   - a field that would read as a marker line ("RESULT:", "HTML01:" to "HTML03:"):
+//     the marker's colon as "%3A" (the texts: "&#58;").
 // A "%" (or "&") that already starts such a sequence in the text is itself written as
 // "%25" (or "&#38;"), so nothing the user typed is mistaken for one.
 
@@ -76,9 +78,9 @@ struct ProjectReadResult {
 // of older installations are. Lines may end in CR LF, CR or LF; empty lines and lines
 // of one blank are passed over. A line that cannot be parsed (a site line without "|",
 // a result line with fewer than five fields or a first field that is no number) fails
-// the whole read, and nothing of the file is given back. As older versions did, a text
-// line loses every occurrence of its own marker and a result line every "RESULT:", so
-// such a text inside a Page Builder text or a result field does not come back.
+// the whole read, and nothing of the file is given back. A marker whose colon is
+// coded reads back as the text that was saved; as older versions did, a text line
+// loses every uncoded occurrence of its own marker and a result line every "RESULT:".
 ProjectReadResult ReadProject(const QByteArray& bytes);
 // Reads the whole file first; a file that cannot be read fails with its reason.
 ProjectReadResult ReadProjectFile(const QString& path);

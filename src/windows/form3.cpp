@@ -82,7 +82,7 @@ void Form3::NextResultsPage()
 {
     const ListBuilderStep step = run.NextStep(m_list1.count());
     if (step == ListBuilderStep::NextPage) {
-        WebBrowser1->Navigate(run.ResultPageAddress(run.lResultStart));
+        StartSearch();
         return;
     }
     Text1->setText(QStringLiteral("Finished! Extracted ") + QString::number(run.lDomainCount) +
