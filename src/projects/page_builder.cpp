@@ -16,33 +16,60 @@ const QChar Quote = QLatin1Char('"');
 
 enum SiteColumn { HtmlLinkColumn = 2, HtmlNameColumn = 3, DescriptionColumn = 4 };
 
-std::optional<QString> SiteColumnText(const ListItems& List1, const QString& site, int column)
+// The three columns of the first row of a Website that has each of them filled.
+struct SiteTexts {
+    std::optional<QString> link, name, description;
+};
+
+// Fills what `texts` still lacks from row r.
+void TakeSiteRow(const ListItems& List1, int r, SiteTexts& texts)
 {
-    for (int r = 1; r <= List1.count(); ++r) {
-        if (List1.text(r) != site)
+    const std::pair<std::optional<QString>*, int> columns[] = {
+        {&texts.link, HtmlLinkColumn}, {&texts.name, HtmlNameColumn}, {&texts.description, DescriptionColumn}};
+    for (const auto& [slot, column] : columns) {
+        if (slot->has_value())
             continue;
-        const QString value = List1.subItem(r, column);
+        QString value = List1.subItem(r, column);
         if (!value.isEmpty())
-            return value;
+            *slot = std::move(value);
     }
-    return std::nullopt;
+}
+
+SiteTexts TextsOfSite(const ListItems& List1, const QString& site)
+{
+    SiteTexts texts;
+    for (int r = 1; r <= List1.count(); ++r)
+        if (List1.text(r) == site)
+            TakeSiteRow(List1, r, texts);
+    return texts;
+}
+
+// Every site's texts in one pass, so that a long result list does not search the site
+// list once per row.
+QHash<QString, SiteTexts> IndexSiteTexts(const ListItems& List1)
+{
+    QHash<QString, SiteTexts> index;
+    index.reserve(List1.count());
+    for (int r = 1; r <= List1.count(); ++r)
+        TakeSiteRow(List1, r, index[List1.text(r)]);
+    return index;
 }
 
 } // namespace
 
 QString GetHtmlLink(const ListItems& List1, const QString& site)
 {
-    return SiteColumnText(List1, site, HtmlLinkColumn).value_or(site);
+    return TextsOfSite(List1, site).link.value_or(site);
 }
 
 QString GetHtmlName(const ListItems& List1, const QString& site)
 {
-    return SiteColumnText(List1, site, HtmlNameColumn).value_or(site);
+    return TextsOfSite(List1, site).name.value_or(site);
 }
 
 QString GetSiteDescription(const ListItems& List1, const QString& site)
 {
-    return SiteColumnText(List1, site, DescriptionColumn).value_or(QString());
+    return TextsOfSite(List1, site).description.value_or(QString());
 }
 
 QString LinkAddress(const QString& address)
@@ -66,35 +93,6 @@ QString LinkHref(const QString& address)
     }
     return out.toHtmlEscaped();
 }
-
-namespace {
-
-// The three columns of the first row per Website that has them, found in one pass,
-// so that a long result list does not search the site list once per row.
-struct SiteTexts {
-    std::optional<QString> link, name, description;
-};
-
-QHash<QString, SiteTexts> IndexSiteTexts(const ListItems& List1)
-{
-    QHash<QString, SiteTexts> index;
-    index.reserve(List1.count());
-    for (int r = 1; r <= List1.count(); ++r) {
-        SiteTexts& t = index[List1.text(r)];
-        const std::pair<std::optional<QString>*, int> columns[] = {
-            {&t.link, HtmlLinkColumn}, {&t.name, HtmlNameColumn}, {&t.description, DescriptionColumn}};
-        for (const auto& [slot, column] : columns) {
-            if (slot->has_value())
-                continue;
-            QString value = List1.subItem(r, column);
-            if (!value.isEmpty())
-                *slot = std::move(value);
-        }
-    }
-    return index;
-}
-
-} // namespace
 
 std::optional<QString> GenerateLinks(const ListItems& List3, const ListItems& List1, bool chkNewWin,
                                      bool chkBullet)
