@@ -668,7 +668,70 @@ private slots:
         QFile::remove(path);
     }
 
+    // A long import yields while it runs: Import clicked again meanwhile does nothing,
+    // and every site comes once.
+    void secondImportRefused()
+    {
+        const QString path = programFolder->filePath(QStringLiteral("many.txt"));
+        QVERIFY(WriteFile(path, ManySites(kManySites)));
+        int asked = 0;
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) {
+            ++asked;
+            return path;
+        });
+        Open();
+        bool running = false;
+        bool nestedWhileRunning = false;
+        QTimer::singleShot(0, form, [&] {
+            nestedWhileRunning = running;
+            form->Command4_Click();
+        });
+        running = true;
+        form->Command4_Click();
+        running = false;
+        QVERIFY(nestedWhileRunning);
+        QCOMPARE(asked, 1);
+        QCOMPARE(List1.count(), kManySites);
+        QCOMPARE(List1.text(kManySites), QStringLiteral("site%1.example").arg(kManySites - 1));
+        QCOMPARE(form->StatusText(), QStringLiteral("Added %1 link(s)").arg(kManySites));
+        QCOMPARE(cleared, 1);
+        QFile::remove(path);
+    }
+
+    // The window closed while an import yields: the import stops short, without a word.
+    void closeWhileImporting()
+    {
+        const QString path = programFolder->filePath(QStringLiteral("many.txt"));
+        QVERIFY(WriteFile(path, ManySites(kManySites)));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        Open();
+        bool running = false;
+        bool closedWhileRunning = false;
+        QTimer::singleShot(0, form, [&] {
+            closedWhileRunning = running;
+            form->close();
+        });
+        running = true;
+        form->Command4_Click();
+        running = false;
+        QVERIFY(closedWhileRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        QVERIFY(List1.count() < kManySites);
+        QVERIFY(messages.isEmpty());
+        QFile::remove(path);
+    }
+
 private:
+    // Enough sites that reading and adding them takes several of the import's slices.
+    static constexpr int kManySites = 200000;
+    static QByteArray ManySites(int count)
+    {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "site" + QByteArray::number(i) + ".example\r\n";
+        return text;
+    }
+
     void AppendSiteRow()
     {
         const int row = List1.add(QStringLiteral("old.example"));

@@ -12,7 +12,18 @@
 #include "base/text_utils.h"
 
 namespace {
-QString DecodeImportBytes(const QByteArray& bytes);
+
+QString DecodeImportBytes(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = DecodeAnsi(bytes);
+    else if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
 } // namespace
 
 std::optional<ImportedSite> ParseImportLine(const QString& line)
@@ -25,15 +36,12 @@ std::optional<ImportedSite> ParseImportLine(const QString& line)
     return ImportedSite{TrimBlanks(parts[0]), parts[1]};
 }
 
-QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites, bool* more, const AutomationYield& yield,
-                                    bool* stopped)
+QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites, bool* more, const AutomationYield& yield)
 {
     SlicedYield slices(yield);
     QList<ImportedSite> sites;
     if (more)
         *more = false;
-    if (stopped)
-        *stopped = false;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i <= n; ++i) {
@@ -46,11 +54,8 @@ QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites, boo
                 break;
             }
             sites << std::move(*site);
-            if (!slices.goOn()) {
-                if (stopped)
-                    *stopped = true;
+            if (!slices.goOn())
                 return {};
-            }
         }
         if (i + 1 < n && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
             ++i;
@@ -84,7 +89,7 @@ ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield)
     const QString text = DecodeImportBytes(bytes);
     bytes = QByteArray();
     bool more = false;
-    result.sites = ParseImportText(text, kMaxImportSites, &more, yield, &result.stopped);
+    result.sites = ParseImportText(text, kMaxImportSites, &more, yield);
     result.cut = result.cut || more;
     return result;
 }
@@ -99,25 +104,10 @@ QString ImportCutMessage(const QString& path, qsizetype added)
         .arg(added);
 }
 
-namespace {
 
-QString DecodeImportBytes(const QByteArray& bytes)
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = DecodeAnsi(bytes);
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
-} // namespace
-
-QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more, const AutomationYield& yield,
-                                         bool* stopped)
-{
-    return ParseImportText(DecodeImportBytes(bytes), kMaxImportSites, more, yield, stopped);
+    return ParseImportText(DecodeImportBytes(bytes));
 }
 
 int AppendSiteEntry(ListItems& List1, const QString& website, const QString& number)

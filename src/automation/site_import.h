@@ -29,26 +29,24 @@ inline constexpr qsizetype kMaxImportSites = 1000000;
 
 // Every line of a file's text (lines end at CR LF, CR or LF), skipped lines left out,
 // at most `maxSites` of them; *more (when given) tells whether sites were left over.
-// The yield (when given) runs per time slice; nothing comes back once it says stop,
-// and *stopped tells so.
+// The yield (when given) runs per time slice; nothing comes back once it says stop.
 QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites = kMaxImportSites, bool* more = nullptr,
-                                    const AutomationYield& yield = {}, bool* stopped = nullptr);
+                                    const AutomationYield& yield = {});
 
 // A file's bytes as ReadSiteImportFile reads them: UTF-8 when they are valid UTF-8
 // (a byte order mark is dropped), otherwise the Windows-1252 code page.
-QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes, bool* more = nullptr, const AutomationYield& yield = {},
-                                         bool* stopped = nullptr);
+QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes);
 
 struct ImportFile {
     bool ok = false;            // the file was read
     QString error;              // why the file could not be read
     QList<ImportedSite> sites;
     bool cut = false;           // the file holds more than an import reads
-    bool stopped = false;       // the yield said stop: nothing was read
 };
 
-// Reads a site import file with ParseSiteImportBytes: its first kMaxImportBytes up to
-// the last line break in them, and of those the first kMaxImportSites sites.
+// Reads a site import file: its first kMaxImportBytes up to the last line break in
+// them, decoded as ParseSiteImportBytes does, and of those the first kMaxImportSites
+// sites. A yield that says stop leaves no sites.
 ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield = {});
 
 // Says that only the first `added` sites of the file at `path` were imported.

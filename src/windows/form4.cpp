@@ -492,7 +492,7 @@ void Form4::Command4_Click()
 
     const AutomationYield yield = MakeYield();
     const ImportFile file = ReadSiteImportFile(path, yield);
-    if (!step.alive() || file.stopped)
+    if (!step.alive())
         return;
     if (!file.ok) {
         MsgBox(this, QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, file.error), MsgOk,
