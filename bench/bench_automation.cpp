@@ -8,27 +8,21 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
-#include <string>
 
 #include "automation/link_candidates.h"
 #include "automation/site_import.h"
 #include "projects/page_builder.h"
 #include "base/list_items.h"
+#include "bench_process.h"
 
 namespace {
 
 // Peak resident size since the last reset, in MiB; the reset sets the mark back to
 // the current size.
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PeakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+double PeakMemoryMiB() { return std::max(0L, bench::StatusKiB("VmHWM")) / 1024.0; }
 
 void AddColumns(ListItems& list, int columns)
 {

@@ -91,6 +91,15 @@ long StatusKiB(const char* field, const std::string& process)
     return -1;
 }
 
+// -R: the scan drops these endings; wget would fetch them (and meet 404s).
+std::vector<std::string> WgetArgs(const std::string& wgetPath, const std::string& folder, int port,
+                                  const std::string& entryUrl)
+{
+    return {wgetPath, "-r", "-l", "inf", "-nd", "-q", "--delete-after", "-P", folder,
+            "-e", "robots=off", "--no-http-keep-alive", "-R", "jpg,gif,css,pdf,js", "-e",
+            "use_proxy=on", "-e", "http_proxy=127.0.0.1:" + std::to_string(port), entryUrl};
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path);

@@ -23,6 +23,11 @@ ProcessRun RunProcess(std::vector<std::string> args, const std::string& output, 
 // VmHWM, VmRSS, ... of a process ("self" or a pid) in KiB; -1 when unreadable.
 long StatusKiB(const char* field, const std::string& process = "self");
 
+// wget's arguments for crawling a site from `entryUrl` through the loopback server on
+// `port`, as the scan would, with its files in `folder` and deleted after reading.
+std::vector<std::string> WgetArgs(const std::string& wgetPath, const std::string& folder, int port,
+                                  const std::string& entryUrl);
+
 std::string ReadAll(const std::string& path);
 
 // The number after " name=" in a result line; -1 when it is missing.

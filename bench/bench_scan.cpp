@@ -158,12 +158,8 @@ RunResult RunWget(bench::SiteServer& server, const bench::SiteInfo& site, const 
 {
     const QString folder = FreshFolder(scratch + QStringLiteral("/wget"));
     server.resetCounts();
-    // -R: the engine drops these endings; wget would fetch them (and meet 404s).
-    RunResult r = RunTraced({wget, "-r", "-l", "inf", "-nd", "-q", "--delete-after", "-P", folder.toStdString(),
-                              "-e", "robots=off", "--no-http-keep-alive", "-R", "jpg,gif,css,pdf,js", "-e",
-                              "use_proxy=on", "-e", "http_proxy=127.0.0.1:" + std::to_string(server.port()),
-                              site.entryUrl()},
-                             std::string());
+    RunResult r =
+        RunTraced(bench::WgetArgs(wget, folder.toStdString(), server.port(), site.entryUrl()), std::string());
     r.requests = server.requests();
     r.notFound = server.notFound();
     return r;

@@ -349,7 +349,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string wgetPath = wget ? QStandardPaths::findExecutable(QStringLiteral("wget")).toStdString() : "";
-    const std::string timePath = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? "/usr/bin/time" : "";
     std::printf("site: %s, %d pages, %.1f MiB; server: %s on port %u; %d runs of each crawler\n",
                 bench::ShapeName(shape), site.pages, double(site.bytes) / 1048576.0, server.kind(), server.port(),
                 runs);
@@ -369,23 +368,11 @@ int main(int argc, char** argv)
             server.resetCounts();
             RunResult r;
             if (kind == "wget") {
-                std::vector<std::string> args;
-                if (!timePath.empty())
-                    args = {timePath, "-f", "result peak_kib=%M", "-o", output};
-                // -R: the scan drops these endings; wget would fetch them.
-                for (const std::string& a :
-                     {wgetPath, std::string("-r"), std::string("-l"), std::string("inf"), std::string("-nd"),
-                      std::string("-q"), std::string("--delete-after"), std::string("-P"), work,
-                      std::string("-e"), std::string("robots=off"), std::string("--no-http-keep-alive"),
-                      std::string("-R"), std::string("jpg,gif,css,pdf,js"), std::string("-e"),
-                      std::string("use_proxy=on"), std::string("-e"),
-                      "http_proxy=127.0.0.1:" + std::to_string(server.port()), site.entryUrl()})
-                    args.push_back(a);
                 const bench::ProcessRun run =
-                    bench::RunProcess(args, timePath.empty() ? "" : dir + "/wget.stdout", false);
+                    bench::RunProcess(bench::WgetArgs(wgetPath, work, server.port(), site.entryUrl()), "", true);
                 r.ok = run.ok;
                 r.seconds = run.seconds;
-                r.peakKiB = long(bench::Field(" " + bench::ReadAll(output), "peak_kib"));
+                r.peakKiB = run.peakKiB;
             } else {
                 const std::string child = kind == "window" ? (maximised ? "maximised" : "normal") : kind;
                 const bench::ProcessRun run = bench::RunProcess(
