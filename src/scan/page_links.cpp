@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/fold_search.h"
 #include "scan/link_extraction.h"
@@ -131,8 +132,9 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     // four times.
     bool pageHasMarker = FoldSearch::ContainsNoCase(pageText, QLatin1StringView(kRedirectMarkers[0]));
     if (!pageHasMarker && FoldSearch::ContainsNoCase(pageText, QLatin1StringView("moved"))) {
-        for (const char* marker : kRedirectMarkers)
-            pageHasMarker = pageHasMarker || FoldSearch::ContainsNoCase(pageText, QLatin1StringView(marker));
+        const auto end = std::end(kRedirectMarkers);
+        for (auto marker = std::next(std::begin(kRedirectMarkers)); !pageHasMarker && marker != end; ++marker)
+            pageHasMarker = FoldSearch::ContainsNoCase(pageText, QLatin1StringView(*marker));
     }
     bool abandoned = Abandoned(serial);
     // Clicks and timers get their turn between lines, a few times a second on a
