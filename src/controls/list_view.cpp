@@ -30,6 +30,7 @@ public:
     ListItems* source = nullptr;
     bool deferred = false;
     bool dirty = false;
+    bool changing = false; // the list is inserting, removing or moving rows
     int shownRows = 0;
     int shownColumns = 1;
     // Persistent indexes of this model and where the list had them before a re-sort.
@@ -41,6 +42,7 @@ public:
         source = items;
         deferred = false;
         dirty = false;
+        changing = false;
         endResetModel();
     }
 
@@ -105,82 +107,46 @@ public:
             emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::DecorationRole});
     }
 
-    // The list's changes, passed on as they come unless deferred.
-    void rowsAboutToBeInserted(int first, int last)
+    // The list's changes, passed on as they come unless deferred. `changing` spans each
+    // change: meanwhile the view shifts its selection on its own, and that is no choice
+    // to copy back into the list.
+    bool pass()
     {
-        if (deferred)
-            dirty = true;
-        else
-            beginInsertRows({}, first, last);
+        dirty |= deferred;
+        return !deferred;
     }
-    void rowsInserted()
+    bool begin()
     {
-        if (!deferred)
-            endInsertRows();
+        changing = true;
+        return pass();
     }
-    void rowsAboutToBeRemoved(int first, int last)
-    {
-        if (deferred)
-            dirty = true;
-        else
-            beginRemoveRows({}, first, last);
-    }
-    void rowsRemoved()
+    void end(void (QAbstractItemModel::*step)())
     {
         if (!deferred)
-            endRemoveRows();
+            (this->*step)();
+        changing = false;
     }
-    void columnsAboutToBeInserted(int first, int last)
-    {
-        if (deferred)
-            dirty = true;
-        else
-            beginInsertColumns({}, first, last);
-    }
-    void columnsInserted()
-    {
-        if (!deferred)
-            endInsertColumns();
-    }
-    void columnsAboutToBeRemoved(int first, int last)
-    {
-        if (deferred)
-            dirty = true;
-        else
-            beginRemoveColumns({}, first, last);
-    }
-    void columnsRemoved()
-    {
-        if (!deferred)
-            endRemoveColumns();
-    }
-    void aboutToBeReset()
-    {
-        if (deferred)
-            dirty = true;
-        else
-            beginResetModel();
-    }
-    void reset()
-    {
-        if (!deferred)
-            endResetModel();
-    }
+    using Parent = const QModelIndex&;
+    void rowsAboutToBeInserted(Parent, int f, int l) { if (begin()) beginInsertRows({}, f, l); }
+    void rowsInserted() { end(&ListViewProxy::endInsertRows); }
+    void rowsAboutToBeRemoved(Parent, int f, int l) { if (begin()) beginRemoveRows({}, f, l); }
+    void rowsRemoved() { end(&ListViewProxy::endRemoveRows); }
+    void columnsAboutToBeInserted(Parent, int f, int l) { if (begin()) beginInsertColumns({}, f, l); }
+    void columnsInserted() { end(&ListViewProxy::endInsertColumns); }
+    void columnsAboutToBeRemoved(Parent, int f, int l) { if (begin()) beginRemoveColumns({}, f, l); }
+    void columnsRemoved() { end(&ListViewProxy::endRemoveColumns); }
+    void aboutToBeReset() { if (begin()) beginResetModel(); }
+    void reset() { end(&ListViewProxy::endResetModel); }
     void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
     {
-        if (deferred) {
-            dirty = true;
-            return;
-        }
-        emit dataChanged(index(topLeft.row(), topLeft.column()), index(bottomRight.row(), bottomRight.column()),
-                         roles);
+        if (pass())
+            emit dataChanged(index(topLeft.row(), topLeft.column()), index(bottomRight.row(), bottomRight.column()),
+                             roles);
     }
     void layoutAboutToBeChanged()
     {
-        if (deferred) {
-            dirty = true;
+        if (!begin())
             return;
-        }
         emit QAbstractItemModel::layoutAboutToBeChanged();
         moving.clear();
         for (const QModelIndex& mine : persistentIndexList())
@@ -189,12 +155,13 @@ public:
     }
     void layoutChanged()
     {
-        if (deferred)
-            return;
-        for (const auto& [mine, theirs] : std::as_const(moving))
-            changePersistentIndex(mine, theirs.isValid() ? index(theirs.row(), theirs.column()) : QModelIndex());
-        moving.clear();
-        emit QAbstractItemModel::layoutChanged();
+        if (!deferred) {
+            for (const auto& [mine, theirs] : std::as_const(moving))
+                changePersistentIndex(mine, theirs.isValid() ? index(theirs.row(), theirs.column()) : QModelIndex());
+            moving.clear();
+            emit QAbstractItemModel::layoutChanged();
+        }
+        changing = false;
     }
 
     // Tells the view what changed since the last flush, in as few steps as it takes.
@@ -203,6 +170,7 @@ public:
         if (!deferred || !dirty || !source)
             return;
         dirty = false;
+        changing = true;
         const int rows = source->rowCount();
         const int columns = source->columnCount();
         if (columns != shownColumns) {
@@ -210,19 +178,20 @@ public:
             shownRows = rows;
             shownColumns = columns;
             endResetModel();
-            return;
+        } else {
+            if (rows > shownRows) {
+                beginInsertRows({}, shownRows, rows - 1);
+                shownRows = rows;
+                endInsertRows();
+            } else if (rows < shownRows) {
+                beginRemoveRows({}, rows, shownRows - 1);
+                shownRows = rows;
+                endRemoveRows();
+            }
+            if (rows > 0)
+                emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
         }
-        if (rows > shownRows) {
-            beginInsertRows({}, shownRows, rows - 1);
-            shownRows = rows;
-            endInsertRows();
-        } else if (rows < shownRows) {
-            beginRemoveRows({}, rows, shownRows - 1);
-            shownRows = rows;
-            endRemoveRows();
-        }
-        if (rows > 0)
-            emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+        changing = false;
     }
 
     void setDeferred(bool on)
@@ -288,64 +257,26 @@ void ListView::setItems(ListItems* items)
     m_items = items;
     m_proxy->setSource(items);
     if (items) {
-        // While the list moves its rows, the view's selection model shifts its current
-        // index on its own; that must not be copied back into the list.
+        // The proxy's connections come first: the view has the new column before it is
+        // laid out and selected.
         ListViewProxy* p = m_proxy;
         using Model = QAbstractItemModel;
         m_itemConnections
-            << connect(items, &Model::rowsAboutToBeInserted, this, [this, p](const QModelIndex&, int f, int l) {
-                   m_listChanging = true;
-                   p->rowsAboutToBeInserted(f, l);
-               })
-            << connect(items, &Model::rowsAboutToBeRemoved, this, [this, p](const QModelIndex&, int f, int l) {
-                   m_listChanging = true;
-                   p->rowsAboutToBeRemoved(f, l);
-               })
-            << connect(items, &Model::columnsAboutToBeInserted, this, [this, p](const QModelIndex&, int f, int l) {
-                   m_listChanging = true;
-                   p->columnsAboutToBeInserted(f, l);
-               })
-            << connect(items, &Model::columnsAboutToBeRemoved, this, [this, p](const QModelIndex&, int f, int l) {
-                   m_listChanging = true;
-                   p->columnsAboutToBeRemoved(f, l);
-               })
-            << connect(items, &Model::layoutAboutToBeChanged, this, [this, p] {
-                   m_listChanging = true;
-                   p->layoutAboutToBeChanged();
-               })
-            << connect(items, &Model::modelAboutToBeReset, this, [this, p] {
-                   m_listChanging = true;
-                   p->aboutToBeReset();
-               })
-            << connect(items, &Model::rowsInserted, this, [this, p] {
-                   p->rowsInserted();
-                   m_listChanging = false;
-               })
-            << connect(items, &Model::rowsRemoved, this, [this, p] {
-                   p->rowsRemoved();
-                   m_listChanging = false;
-               })
-            << connect(items, &Model::columnsRemoved, this, [this, p] {
-                   p->columnsRemoved();
-                   m_listChanging = false;
-               })
-            << connect(items, &Model::layoutChanged, this, [this, p] {
-                   p->layoutChanged();
-                   m_listChanging = false;
-               })
-            << connect(items, &Model::modelReset, this, [this, p] {
-                   p->reset();
-                   m_listChanging = false;
-               })
-            << connect(items, &QAbstractItemModel::dataChanged, this,
-                       [p](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
-                           p->sourceDataChanged(tl, br, roles);
-                       })
-            << connect(items, &QAbstractItemModel::headerDataChanged, this,
-                       [p](Qt::Orientation o, int first, int last) { emit p->headerDataChanged(o, first, last); })
-            << connect(items, &QAbstractItemModel::columnsInserted, this, [this, p] {
-                   p->columnsInserted();
-                   m_listChanging = false;
+            << connect(items, &Model::rowsAboutToBeInserted, p, &ListViewProxy::rowsAboutToBeInserted)
+            << connect(items, &Model::rowsInserted, p, &ListViewProxy::rowsInserted)
+            << connect(items, &Model::rowsAboutToBeRemoved, p, &ListViewProxy::rowsAboutToBeRemoved)
+            << connect(items, &Model::rowsRemoved, p, &ListViewProxy::rowsRemoved)
+            << connect(items, &Model::columnsAboutToBeInserted, p, &ListViewProxy::columnsAboutToBeInserted)
+            << connect(items, &Model::columnsInserted, p, &ListViewProxy::columnsInserted)
+            << connect(items, &Model::columnsAboutToBeRemoved, p, &ListViewProxy::columnsAboutToBeRemoved)
+            << connect(items, &Model::columnsRemoved, p, &ListViewProxy::columnsRemoved)
+            << connect(items, &Model::layoutAboutToBeChanged, p, &ListViewProxy::layoutAboutToBeChanged)
+            << connect(items, &Model::layoutChanged, p, &ListViewProxy::layoutChanged)
+            << connect(items, &Model::modelAboutToBeReset, p, &ListViewProxy::aboutToBeReset)
+            << connect(items, &Model::modelReset, p, &ListViewProxy::reset)
+            << connect(items, &Model::dataChanged, p, &ListViewProxy::sourceDataChanged)
+            << connect(items, &Model::headerDataChanged, p, &Model::headerDataChanged)
+            << connect(items, &Model::columnsInserted, this, [this] {
                    applyListBoxColumns();
                    copySelectionToView(); // selected rows take in the new column
                })
@@ -359,7 +290,6 @@ void ListView::setItems(ListItems* items)
                });
         followListMode();
     }
-    m_listChanging = false;
     m_syncing = false;
 
     applyAllColumnWidths();
@@ -375,14 +305,10 @@ void ListView::setDeferred(bool on)
         m_proxy->setDeferred(true);
         return;
     }
-    m_listChanging = true;
     m_proxy->setDeferred(false);
-    m_listChanging = false;
     applyListBoxColumns();
     copySelectionToView();
 }
-
-bool ListView::deferred() const { return m_proxy->deferred; }
 
 void ListView::flushDeferred()
 {
@@ -390,9 +316,7 @@ void ListView::flushDeferred()
         return;
     const int columnsBefore = m_proxy->shownColumns;
     const int rowsBefore = m_proxy->shownRows;
-    m_listChanging = true;
     m_proxy->flush();
-    m_listChanging = false;
     // Laid out now rather than at the view's next turn: the window then paints once for
     // this showing, not once more for the layout.
     if (m_proxy->shownRows != rowsBefore)
@@ -480,7 +404,7 @@ void ListView::followListMode()
 
 void ListView::copySelectionToView()
 {
-    if (!m_items || m_syncing || m_listChanging)
+    if (!m_items || m_syncing || m_proxy->changing)
         return;
     followListMode();
     m_syncing = true;
@@ -519,7 +443,7 @@ void ListView::copySelectionToView()
 
 void ListView::copySelectionToList()
 {
-    if (!m_items || m_syncing || m_listChanging)
+    if (!m_items || m_syncing || m_proxy->changing)
         return;
     m_syncing = true;
     QSet<int> chosen;

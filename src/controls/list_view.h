@@ -49,7 +49,6 @@ public:
     // While deferred, the list's changes reach the view only at flushDeferred() (and
     // when deferring ends); the rows it shows are read from the list whenever it paints.
     void setDeferred(bool on);
-    bool deferred() const;
     void flushDeferred();
 
     // Pixels for a width in twips at this screen's logical resolution.
@@ -83,7 +82,6 @@ private:
     ListViewProxy* m_proxy = nullptr;
     QList<QMetaObject::Connection> m_itemConnections;
     bool m_syncing = false;       // copying selection one way: ignore the echo
-    bool m_listChanging = false;  // the list is inserting, removing or moving rows
     bool m_listBox = false;
     bool m_labelEdit = false;
     int m_rowAtPress = 0;      // the current row when the last left press came

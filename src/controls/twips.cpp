@@ -14,10 +14,21 @@ int TwipsToPixels(double twips, double dpi) { return qRound(twips * dpi / kTwips
 
 double PixelsToTwips(int pixels, double dpi) { return pixels * kTwipsPerInch / dpi; }
 
+QScreen* WidgetScreen(const QWidget* widget)
+{
+    return widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+}
+
 double ScreenDpi(const QWidget* widget)
 {
-    const QScreen* s = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    const QScreen* s = WidgetScreen(widget);
     return s ? s->logicalDotsPerInchX() : 96.0;
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    if (const QScreen* s = WidgetScreen(window))
+        window->move(s->availableGeometry().center() - window->rect().center());
 }
 
 int Px(const QWidget* widget, double twips) { return TwipsToPixels(twips, ScreenDpi(widget)); }

@@ -4,6 +4,7 @@
 // screen a window is on and into the fonts that stand in for the design's.
 
 class QFont;
+class QScreen;
 class QWidget;
 
 // Pixels for a length in twips at `dpi` logical dots per inch, to the nearest
@@ -12,9 +13,13 @@ int TwipsToPixels(double twips, double dpi);
 // Twips for a length in pixels at `dpi`, not rounded.
 double PixelsToTwips(int pixels, double dpi);
 
-// Logical dots per inch of the screen the widget is on: the primary screen's
-// while it is on none, 96 when there is no screen at all.
+// The screen the widget is on, the primary screen while it is on none; null when
+// there is no screen at all.
+QScreen* WidgetScreen(const QWidget* widget);
+// Logical dots per inch of the widget's screen, 96 when there is no screen at all.
 double ScreenDpi(const QWidget* widget);
+// Moves a window to the centre of its screen's available area.
+void CentreOnScreen(QWidget* window);
 // Twips to pixels and back on the widget's screen.
 int Px(const QWidget* widget, double twips);
 double Tw(const QWidget* widget, int pixels);

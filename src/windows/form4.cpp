@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -176,8 +175,7 @@ void Form4::BuildControls()
 {
     // Client area 9105 x 7785 twips, fixed, centred on the screen.
     setFixedSize(Px(this, 9105), Px(this, 7785));
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 
     ControlTableHooks hooks;
     hooks.make = [](const ControlSpec& spec, QWidget* parent) -> QWidget* {

@@ -5,7 +5,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QTimer>
 
 #include "base/branding.h"
@@ -34,10 +33,7 @@ frmSplash::frmSplash(MainWindowFactory makeMainWindow, QWidget* parent)
     CurrentSplash() = this;
 
     setFixedSize(Px(this, kWidthTwips), Px(this, kHeightTwips));
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    CentreOnScreen(this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
