@@ -48,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ScanRig* rig = new ScanRig;
     const QByteArray received = InputBytes(data, size);
 
-    if (const std::optional<ReceivedHeader> head = ReadReceivedHeader(received)) {
-        FUZZ_CHECK(head->size >= 2 && head->size <= received.size());
-        FUZZ_CHECK(head->size == HttpHeaderSize(received));
+    // The engine reads the header the framing found: whole, and read within 32 KB.
+    if (const qsizetype headerSize = HttpHeaderSize(received); headerSize >= 0) {
+        const std::optional<ReceivedHeader> head = ReadReceivedHeader(QByteArrayView(received).first(headerSize));
+        FUZZ_CHECK(!head || head->size == headerSize);
+        FUZZ_CHECK(head || headerSize > 32767);
     }
 
     // However the bytes arrive, the page is the same, and never above the bound.
