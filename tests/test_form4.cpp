@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Advanced Link Automation"));
         QVERIFY(form->Option1[0]->isChecked());
         QVERIFY(!form->Option1[1]->isChecked());
+        QCOMPARE(form->Option1[0]->text(),
+                 QStringLiteral("Simple - Scan my link page at the following URL and add my links to be scanned:"));
         for (QLineEdit* box : {form->Text1, form->Text2, form->Text3})
             QCOMPARE(box->text(), QStringLiteral("http://"));
         QCOMPARE(form->Combo1->currentIndex(), -1);

@@ -350,6 +350,9 @@ private slots:
         Form1 f;
         QCOMPARE(f.Command2->text(), QStringLiteral("Export Emails"));
         QCOMPARE(f.Command3->toolTip(), QStringLiteral("Delete all saved emails"));
+        // The tip names the database file the program really keeps.
+        QCOMPARE(f.cmdViewDatabase->toolTip(), QStringLiteral("spider.mdb stores all the emails you have found"));
+        QVERIFY(f.cmdViewDatabase->toolTip().startsWith(QFileInfo(EmailDatabasePath()).fileName() + ' '));
         QVERIFY(!f.cmdResume->isEnabled());
         for (QWidget* w : std::initializer_list<QWidget*>{f.Command2, f.Command3, f.cmdViewDatabase, f.cmdResume,
                                                           f.txtSearch, f.Combo1, f.Combo2})
