@@ -43,47 +43,8 @@
 #include "support/window_hooks.h"
 #include "support/settings_stores.h"
 #include "support/files.h"
+#include "support/frame_checks.h"
 
-
-// Where a control of a frame draws: a label's caption (each run of words that a gap
-// of blanks separates, laid out by the label's own font), a check box's square and
-// caption, any other control's whole area; in the frame's coordinates.
-QList<QRect> DrawnAreas(QWidget* w)
-{
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        const QFontMetrics fm(label->font());
-        const QRect inside = label->contentsRect().translated(label->pos());
-        if (label->wordWrap()) {
-            const int flags = int(label->alignment()) | Qt::TextWordWrap;
-            return {fm.boundingRect(inside, flags, label->text())};
-        }
-        QList<QRect> parts;
-        const QString text = label->text();
-        const int top = label->alignment() & Qt::AlignTop ? inside.top()
-                                                          : inside.top() + (inside.height() - fm.height()) / 2;
-        static const QRegularExpression words(QStringLiteral("\\S+( \\S+)*"));
-        for (auto it = words.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const int x = inside.left() + fm.horizontalAdvance(text.left(m.capturedStart()));
-            parts << QRect(x, top, fm.horizontalAdvance(m.captured()), fm.height());
-        }
-        return parts;
-    }
-    if (auto* box = qobject_cast<QCheckBox*>(w)) {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        QRect drawn = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-        if (!box->text().isEmpty()) {
-            const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-            const int height = box->fontMetrics().height();
-            drawn |= QRect(contents.left(), contents.top() + (contents.height() - height) / 2,
-                           box->fontMetrics().horizontalAdvance(box->text()), height);
-        }
-        return {drawn.translated(box->pos())};
-    }
-    return {w->geometry()};
-}
 
 // What a window shows of a scan at one moment: status panels, progress, counters
 // and the rows of the queue, result and error lists (text of every column, icon
@@ -428,39 +389,19 @@ private slots:
         f.Form_Load();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QStringList overlaps;
+        QStringList faults;
+        // The label that stands beneath the result list draws only where nothing
+        // covers it (coveredLabelDrawsNothing).
+        const auto underTheList = [](const QWidget* w) { return w->objectName() == QLatin1String("Label10"); };
         for (int tab = 0; tab < f.TabStrip1->count(); ++tab) {
             f.TabStrip1->setCurrentIndex(tab);
-            for (QGroupBox* frame : {f.Frame1, f.Frame2, f.Frame3, f.Frame4, f.Frame5}) {
-                if (!frame->isVisible())
-                    continue;
-                QList<QWidget*> shown;
-                for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                    auto* copy = qobject_cast<SkinLabel*>(w);
-                    // Skin copies draw their label; the label that stands beneath the
-                    // result list draws only where nothing covers it.
-                    if (w->isHidden() || (copy && copy->Source()) || w->objectName() == QLatin1String("Label10"))
-                        continue;
-                    shown << w;
-                }
-                for (int i = 0; i < shown.size(); ++i)
-                    for (int j = i + 1; j < shown.size(); ++j)
-                        for (const QRect& a : DrawnAreas(shown[i]))
-                            for (const QRect& b : DrawnAreas(shown[j]))
-                                if (a.intersects(b))
-                                    overlaps << QStringLiteral("tab %1: %2 / %3")
-                                                    .arg(tab)
-                                                    .arg(shown[i]->objectName(), shown[j]->objectName());
-                // Captions fit their labels' widths.
-                for (QWidget* w : shown)
-                    if (auto* label = qobject_cast<QLabel*>(w))
-                        for (const QRect& r : DrawnAreas(label))
-                            if (r.right() > label->geometry().right())
-                                overlaps << QStringLiteral("%1 clipped").arg(label->objectName());
-            }
+            for (QGroupBox* frame : {f.Frame1, f.Frame2, f.Frame3, f.Frame4, f.Frame5})
+                if (frame->isVisible())
+                    for (const QString& fault : ContainerFaults(frame, underTheList))
+                        faults << QStringLiteral("tab %1: %2").arg(tab).arg(fault);
         }
-        overlaps.removeDuplicates();
-        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral(", "))));
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
     }
 
     void coveredLabelDrawsNothing()

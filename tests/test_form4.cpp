@@ -31,6 +31,7 @@
 #include "support/settings_stores.h"
 #include "support/window_hooks.h"
 #include "support/files.h"
+#include "support/frame_checks.h"
 
 namespace {
 
@@ -172,6 +173,31 @@ private slots:
         QCOMPARE(GetUserSetting(QStringLiteral("getUrlOption")), QStringLiteral("0"));
         QCOMPARE(GetUserSetting(QStringLiteral("getURL3")), QStringLiteral("http://"));
         QCOMPARE(GetUserSetting(QStringLiteral("getURLCombo"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    // What a user sees on each tab: no control over another, no caption cut, no
+    // frame line through a control, frame captions on their lines, one font.
+    void whatEachTabShows()
+    {
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QStringList faults;
+        for (int tab : {0, 1}) {
+            form->TabStrip1->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            for (QWidget* container : {static_cast<QWidget*>(form), static_cast<QWidget*>(form->Frame1),
+                                       static_cast<QWidget*>(form->Frame2), static_cast<QWidget*>(form->Frame3)})
+                if (container->isVisible())
+                    for (const QString& fault : ContainerFaults(container))
+                        faults << QStringLiteral("tab %1: %2").arg(tab).arg(fault);
+            for (const QString& odd : FontsOtherThanWindows(form))
+                faults << QStringLiteral("tab %1: font of %2").arg(tab).arg(odd);
+        }
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+        // The two URL boxes end where the list ends.
+        QCOMPARE(form->Text1->geometry().right(), form->ListView1->geometry().right());
+        QCOMPARE(form->Text2->geometry().right(), form->ListView1->geometry().right());
     }
 
     void settingsFollowEveryChange()

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,7 +44,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent)
     case SkinLabelKind:
         return new SkinLabel(caption, parent);
     case Frame:
-        return new QGroupBox(caption, parent);
+        return new CaptionFrame(caption, parent);
     case CheckBox:
         return new QCheckBox(caption, parent);
     case OptionButton:
@@ -113,6 +114,31 @@ QHash<QString, QWidget*> MakeControls(std::span<const ControlSpec> table, QWidge
         controls.insert(QLatin1String(spec.name), w);
     }
     return controls;
+}
+
+QRect CaptionFrame::CaptionRect() const
+{
+    const QFontMetrics fm(font());
+    return QRect(kCaptionIndent, 0, fm.horizontalAdvance(title()), fm.height());
+}
+
+int CaptionFrame::TopLine() const { return QFontMetrics(font()).height() / 2; }
+
+void CaptionFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect caption = CaptionRect();
+    QRegion lines(rect());
+    if (!title().isEmpty())
+        lines -= caption.adjusted(-2, 0, 2, 0);
+    painter.setClipRegion(lines);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    const int top = TopLine();
+    painter.drawRoundedRect(QRectF(0.5, top + 0.5, width() - 1, height() - top - 1), 2, 2);
+    painter.setClipping(false);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignTop, title());
 }
 
 const ControlSpec& TableRow(std::span<const ControlSpec> table, const char* name)

@@ -3,6 +3,7 @@
 // makes them. That order is also the tab order and the order in which the label
 // copy of the skin walks them (see CopyLabelsToSkin).
 
+#include <QGroupBox>
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,24 @@ struct ControlSpec {
     const char* items;
 };
 
+// A frame as the design's frames look: its top line runs through the middle of
+// its caption, so the controls placed below the caption clear it, and the caption
+// stands a little in from the left line.
+class CaptionFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    using QGroupBox::QGroupBox;
+    // Where the caption is drawn, and the height of the top line.
+    QRect CaptionRect() const;
+    int TopLine() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static constexpr int kCaptionIndent = 8;
+};
+
 struct ControlTableHooks {
     // Makes the control of a row the window draws its own way; null: the kind's
     // usual control is made.
@@ -47,7 +66,8 @@ struct ControlTableHooks {
 };
 
 // Makes the table's controls in order, each in its container, named, placed by
-// its twips and shown or hidden, and returns them by name. A tab strip's widget
+// its twips and shown or hidden, and returns them by name. A frame is a
+// CaptionFrame. A tab strip's widget
 // is only its row of tabs, 375 twips high: the area below it belongs to the
 // controls of the tabs.
 QHash<QString, QWidget*> MakeControls(std::span<const ControlSpec> table, QWidget* client,

@@ -57,12 +57,3 @@ QFont GapFont(QFont font)
     font.setLetterSpacing(QFont::AbsoluteSpacing, pixels * (0.352 - 0.318));
     return font;
 }
-
-QFont VerdanaFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    return font;
-}

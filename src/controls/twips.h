@@ -27,7 +27,7 @@ double Tw(const QWidget* widget, int pixels);
 // on the screen of its window.
 void PlaceTwips(QWidget* control, double left, double top, double width, double height);
 
-// The main window's fonts: Verdana's metrics are closest to DejaVu Sans, MS Sans
+// The windows' fonts: Verdana's metrics are closest to DejaVu Sans, MS Sans
 // Serif's (`sansSerif`) to Liberation Sans or DejaVu Sans.
 QFont DesignFont(double points, bool bold, bool sansSerif = false);
 // A caption with a run of blanks leaves a gap for another control ("After
@@ -35,6 +35,3 @@ QFont DesignFont(double points, bool bold, bool sansSerif = false);
 // 0.318 em: spacing the letters by the difference keeps the gap as wide as the
 // design drew it.
 QFont GapFont(QFont font);
-// The automation and browser windows' font: Verdana 8.25 points where it is
-// installed, DejaVu Sans, the closest in metrics, otherwise.
-QFont VerdanaFont();

@@ -150,13 +150,6 @@ void Form1::BuildControls()
             auto* g = static_cast<QGroupBox*>(w);
             // Only the four frames of the window have the large bold caption.
             g->setFont(*spec.parent ? DesignFont(8.25, false) : DesignFont(9.75, true));
-            // The frame's line runs through the middle of its caption, as the
-            // design's frames draw it, so the controls below the caption clear it.
-            g->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
-                                            " margin-top: %1px; }"
-                                            " QGroupBox::title { subcontrol-origin: margin;"
-                                            " subcontrol-position: top left; left: 6px; padding: 0 2px; }")
-                                 .arg(QFontMetrics(g->font()).height() / 2));
             return;
         }
         // Set on every control, so a frame's bold caption font is not inherited.

@@ -37,39 +37,15 @@ namespace {
 
 const QString kHttpDefault = QStringLiteral("http://");
 
-// The design's boxes were measured for Verdana; with a wider stand-in font a text
-// may not fit. Makes the control's font smaller, a quarter point at a time, until
-// `fits` says it does (or the font reaches 6.5 points).
-template <typename Fits>
-void ShrinkToFit(QWidget* control, Fits fits)
-{
-    QFont font = control->font();
-    while (!fits(QFontMetrics(font)) && font.pointSizeF() > 6.5) {
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-        control->setFont(font);
-    }
-}
-
-// One line of text in `room` pixels.
-void FitOneLine(QWidget* control, const QString& text, int room)
-{
-    ShrinkToFit(control, [&](const QFontMetrics& m) { return m.horizontalAdvance(text) <= room; });
-}
+// The design's boxes hold their captions in Verdana 6.75 point: "Delimiter:" is
+// just that wide, the Advanced option's three lines just that high. Its stand-in
+// at that size keeps every caption whole in one font.
+constexpr double kFontPoints = 6.75;
 
 // An option button whose caption wraps onto further lines, indicator at the top.
 class WrappingRadioButton : public QRadioButton {
 public:
     using QRadioButton::QRadioButton;
-
-    // Makes the caption fit the button's height, wrapped.
-    void FitCaption()
-    {
-        const QRect area = TextArea();
-        const QString caption = text();
-        ShrinkToFit(this, [&](const QFontMetrics& m) {
-            return m.boundingRect(area, kTextFlags, caption).height() <= area.height();
-        });
-    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -91,8 +67,37 @@ private:
     {
         const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) +
                            style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this) + 2;
-        return rect().adjusted(indent, 1, 0, 0);
+        return rect().adjusted(indent, 0, 0, 0);
     }
+};
+
+// A button with its picture above its caption, as the design's picture buttons
+// draw them: beside the picture the longer captions would not fit.
+class PictureButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        const QRect inside = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QSize picture = iconSize();
+        const int textHeight = fontMetrics().boundingRect(inside, kTextFlags, text()).height();
+        const int top = inside.top() + std::max(0, (inside.height() - picture.height() - kGap - textHeight) / 2);
+        const QRect pictureArea(inside.left() + (inside.width() - picture.width()) / 2, top, picture.width(),
+                                picture.height());
+        icon().paint(&painter, pictureArea, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.drawItemText(QRect(inside.left(), pictureArea.bottom() + 1 + kGap, inside.width(), textHeight),
+                             kTextFlags, palette(), isEnabled(), text(), QPalette::ButtonText);
+    }
+
+private:
+    static constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    static constexpr int kGap = 2;
 };
 
 using namespace ControlTable;
@@ -150,7 +155,7 @@ Form4::Form4(ListItems& List1, ListItems& List3, std::function<void()> clearSave
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Advanced Link Automation"));
-    setFont(VerdanaFont());
+    setFont(DesignFont(kFontPoints, false));
     BuildControls();
     Wire();
     Form_Load();
@@ -179,6 +184,11 @@ void Form4::BuildControls()
 
     ControlTableHooks hooks;
     hooks.make = [](const ControlSpec& spec, QWidget* parent) -> QWidget* {
+        if (spec.kind == Button) {
+            auto* b = new PictureButton(QString::fromUtf8(spec.caption), parent);
+            b->setAutoDefault(false);
+            return b;
+        }
         if (spec.kind == OptionButton)
             return new WrappingRadioButton(QString::fromUtf8(spec.caption), parent);
         if (spec.kind == ComboBox) {
@@ -242,15 +252,6 @@ void Form4::BuildControls()
     ListView1->setItems(&LinkCandidates);
     ListView1->setMultiSelect(true);
 
-    // Texts that outgrow their boxes with the stand-in font.
-    for (QRadioButton* option : Option1)
-        static_cast<WrappingRadioButton*>(option)->FitCaption();
-    for (QLabel* lbl : {Label1, Label2, Label3, Label9, Label10, Label11})
-        FitOneLine(lbl, lbl->text(), lbl->width());
-    for (QPushButton* b : {Command1, cmdAdd, Command2, Command3, Command4, Command5})
-        FitOneLine(b, b->text(), b->width() - b->iconSize().width() - 24);
-    FitOneLine(Combo1, QLatin1String(kDelimiterPrompt),
-               Combo1->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12);
     Combo1->lineEdit()->setCursorPosition(0);
 
     m_statusPanel = new QLabel(StatusBar1);

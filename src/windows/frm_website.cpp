@@ -43,7 +43,7 @@ frmWebsite::frmWebsite(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmWebsite"));
     // Closing unloads the window; opening it again starts from the design.
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(VerdanaFont());
+    setFont(DesignFont(8.25, false));
     BuildControls();
     Wire();
 }
