@@ -24,6 +24,8 @@
 #include "controls/web_browser.h"
 #include "support/browser_test_main.h"
 #include "support/loopback.h"
+#include "support/frame_checks.h"
+#include "support/twips.h"
 #include "support/window_hooks.h"
 
 namespace {
@@ -338,7 +340,8 @@ private slots:
 
     void layoutFollowsWindowSize_data()
     {
-        // Outer width and height in twips, then the values the layout gives.
+        // The window's own width and height in twips, then the values the layout
+        // gives (the status panels from the outer width, the window's edges included).
         QTest::addColumn<int>("W");
         QTest::addColumn<int>("H");
         QTest::addColumn<float>("panel");
@@ -348,13 +351,12 @@ private slots:
         QTest::addColumn<float>("goLeft");
         QTest::addColumn<float>("browserWidth");
         QTest::addColumn<float>("browserHeight");
-        QTest::newRow("12000 x 9000") << 12000 << 9000 << 6000.f << 11700.f << 8685.f << 10065.f << 10705.f
-                                      << 11480.f << 6430.f;
-        QTest::newRow("15000 x 10500") << 15000 << 10500 << 7500.f << 14700.f << 10185.f << 13065.f << 13705.f
-                                       << 14480.f << 7930.f;
+        QTest::newRow("12000 x 9000") << 12000 << 9000 << 6000.f << 12000.f << 8685.f << 10365.f << 11005.f
+                                      << 11780.f << 7445.f;
+        QTest::newRow("15000 x 10500") << 15000 << 10500 << 7500.f << 15000.f << 10185.f << 13365.f << 14005.f
+                                       << 14780.f << 8945.f;
         // Smaller than the margins: sizes stay positive, through the absolute values.
-        QTest::newRow("195 x 225") << 195 << 225 << 97.5f << 105.f << 90.f << 1530.f << 2170.f << 115.f
-                                   << 2165.f;
+        QTest::newRow("195 x 225") << 195 << 225 << 97.5f << 195.f << 90.f << 1440.f << 2080.f << 25.f << 1150.f;
     }
     void layoutFollowsWindowSize()
     {
@@ -376,14 +378,13 @@ private slots:
         const double dpi = w.screen()->logicalDotsPerInchX();
         if (dpi != 96.0)
             QSKIP("the rows are whole pixels at 96 dots per inch");
-        // The layout works on the outer size, the window frame included.
-        const QSize border = w.frameGeometry().size() - w.size();
-        w.resize(QSize(W / 15, H / 15) - border);
-        QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().size(), QSize(W / 15, H / 15), 5000);
+        w.resize(W / 15, H / 15);
+        QTRY_COMPARE_WITH_TIMEOUT(w.size(), QSize(W / 15, H / 15), 5000);
         QCoreApplication::processEvents();
 
-        QCOMPARE(w.PanelWidth(1), panel);
-        QCOMPARE(w.PanelWidth(2), panel);
+        const float edges = float(w.frameGeometry().width() - w.width()) * 15;
+        QCOMPARE(w.PanelWidth(1), panel + edges / 2);
+        QCOMPARE(w.PanelWidth(2), panel + edges / 2);
         const QRectF frame = w.TwipsGeometry(w.frmBrowser);
         QCOMPARE(float(frame.width()), frameWidth);
         QCOMPARE(float(frame.height()), frameHeight);
@@ -406,7 +407,7 @@ private slots:
         QCOMPARE(w.Text1->width(), px(textWidth));
         QCOMPARE(w.Command3->x(), px(goLeft));
         QCOMPARE(w.WebBrowser1->size(), QSize(px(browserWidth), px(browserHeight)));
-        QCOMPARE(w.Panel(1)->width(), px(panel));
+        QCOMPARE(w.Panel(1)->width(), px(panel + edges / 2));
         for (QWidget* c : {static_cast<QWidget*>(w.frmBrowser), static_cast<QWidget*>(w.Text1),
                            static_cast<QWidget*>(w.Command3), static_cast<QWidget*>(w.WebBrowser1)})
             QVERIFY2(c->width() > 0 && c->height() > 0, qPrintable(c->objectName()));
@@ -415,6 +416,42 @@ private slots:
         // The label and the other buttons keep their design places.
         QCOMPARE(w.Label5->geometry(), QRect(8, 20, 81, 17));
         QCOMPARE(w.Command7->geometry(), QRect(252, 40, 67, 29));
+    }
+
+    // What a user sees of the window, at its design size and maximised: the frame
+    // round everything but the status bar, its caption on its line, no line or
+    // control over another, one font, and the page filling the frame below the
+    // buttons.
+    void pageFillsItsFrame_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("design size") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void pageFillsItsFrame()
+    {
+        QFETCH(bool, maximised);
+        frmWebsite w;
+        w.Form_Load();
+        if (!maximised) {
+            w.setWindowState(Qt::WindowNoState);
+            w.resize(Px(10545), Px(8580));
+        }
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+
+        QStringList faults = ContainerFaults(&w) + ContainerFaults(w.frmBrowser) + FontsOtherThanWindows(&w);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+        QCOMPARE(w.frmBrowser->geometry(), QRect(0, 0, w.width(), w.StatusBar1->y()));
+        const QRect page = w.WebBrowser1->geometry();
+        QCOMPARE(w.frmBrowser->width() - 1 - page.right(), Px(100));
+        QCOMPARE(w.frmBrowser->height() - 1 - page.bottom(), Px(100));
+        QCOMPARE(page.left(), Px(120));
+        // The page's own view covers the whole control.
+        for (QWidget* view : w.WebBrowser1->findChildren<QWidget*>())
+            if (view->isVisible() && view->parentWidget() == w.WebBrowser1)
+                QCOMPARE(view->geometry(), w.WebBrowser1->rect());
     }
 
     void showLaysOutPaintDoesNot()

@@ -195,19 +195,21 @@ void frmWebsite::ResizeBrowser()
     // Worked in single precision on the twips values last set, each step on the
     // results of the ones before it.
     const float W = float(Tw(this, frameGeometry().width()));
-    const float H = float(Tw(this, frameGeometry().height()));
-    const float statusHeight = m_statusBarHeight;
 
     for (int i = 0; i < 2 && i < m_panels.size(); ++i) {
         m_panelWidths[i] = std::fabs(W / 2);
         m_panels[i]->setFixedWidth(Px(this, m_panelWidths[i]));
     }
-    m_frmBrowser.height = std::fabs(H - statusHeight);
-    m_frmBrowser.width = std::fabs(W - 300);
+    // The frame fills the window above the status bar and the page fills the frame
+    // below the buttons, as far from the frame's lower line as from its right one.
+    // Margins taken from the outer size would leave an empty strip at the right and
+    // a band under the page, however wide the window's edges are.
+    m_frmBrowser.height = std::fabs(float(Tw(this, height())) - m_statusBarHeight);
+    m_frmBrowser.width = float(Tw(this, width()));
     m_Text1.width = std::fabs(m_frmBrowser.width - m_Text1.left - 300 - m_Command3.width);
     m_Command3.left = m_Text1.width + m_Text1.left + 100;
     m_WebBrowser1.width = std::fabs(m_frmBrowser.width - m_WebBrowser1.left - 100);
-    m_WebBrowser1.height = std::fabs(m_frmBrowser.height - m_WebBrowser1.top - 800 - statusHeight);
+    m_WebBrowser1.height = std::fabs(m_frmBrowser.height - m_WebBrowser1.top - 100);
 
     Apply(frmBrowser, m_frmBrowser);
     Apply(Text1, m_Text1);
