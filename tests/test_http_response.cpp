@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "scan/http_response.h"
+#include "scan/scan_engine.h"
 #include "support/compress.h"
 
 namespace {
@@ -61,6 +62,28 @@ private slots:
         // Cut anywhere, the reader finds the same end.
         for (qsizetype cut = 0; cut <= received.size(); ++cut)
             QCOMPARE(ReadResponse(received, {cut}).headerSize, size);
+    }
+
+    // The receive loop reads Content-Length from the header, however its blank line is written.
+    void receivedHeader_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint32>("contentLength");
+        QTest::newRow("CR LF CR LF") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n") << 2000;
+        QTest::newRow("LF LF") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2000\n\n") << 2000;
+        QTest::newRow("LF CR LF") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2000\n\r\n") << 2000;
+        QTest::newRow("CR LF LF") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\n") << 2000;
+        QTest::newRow("lower case is not read") << QByteArray("HTTP/1.1 200 OK\ncontent-length: 2000\n\r\n") << 0;
+    }
+    void receivedHeader()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint32, contentLength);
+        QCOMPARE(HttpHeaderSize(header + "body"), header.size());
+        const std::optional<ReceivedHeader> head = ReadReceivedHeader(header);
+        QVERIFY(head.has_value());
+        QCOMPARE(head->size, header.size());
+        QCOMPARE(head->contentLength, contentLength);
     }
 
     void framing_data()

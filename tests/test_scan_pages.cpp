@@ -67,12 +67,12 @@ class TestScanPages : public QObject {
 
     // Scans the one site frame.example, whose start page is `response` sent in small
     // arrivals, the connection left open after it when `keepOpen`.
-    void ScanFramedSite(Rig& rig, const QByteArray& response, bool keepOpen)
+    void ScanFramedSite(Rig& rig, const QByteArray& response, bool keepOpen, int trickleMs = 1)
     {
         fixture.setRaw(QStringLiteral("frame.example"), QStringLiteral("/"), response);
         HttpFixture::Behaviour pieces; // several arrivals, cut anywhere
         pieces.chunkSize = 7;
-        pieces.trickleMs = 1;
+        pieces.trickleMs = trickleMs;
         pieces.keepOpen = keepOpen;
         fixture.setBehaviour(QStringLiteral("frame.example"), QStringLiteral("/"), pieces);
         QFile::remove(programFolder.filePath(QStringLiteral("html0.txt")));
@@ -534,12 +534,22 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QStringList, errors);
         Rig rig;
-        ScanFramedSite(rig, response, false);
+        QString downloading;
+        rig.host.onStatus = [&downloading](int panel, const QString& text) {
+            if (panel == 1 && text.startsWith(QLatin1String("Downloading: ")))
+                downloading = text;
+        };
+        // Pieces far enough apart that the header and the last bytes come in arrivals
+        // of their own: the status shows the count before it reads the header.
+        ScanFramedSite(rig, response, false, 30);
+        rig.host.onStatus = nullptr;
         QCOMPARE(Rows(rig.List3), rows);
         QCOMPARE(Rows(rig.lstErr), errors);
         QCOMPARE(fixture.requestCount(), 1); // no redirect target fetched
-        // The page file holds the real body only, as for a plain response.
+        // The page file holds the real body only, as for a plain response, and the
+        // bytes shown at the end are the body's.
         const QByteArray body = response.mid(response.lastIndexOf("\r\n\r\n") + 4);
+        QCOMPARE(downloading, QStringLiteral("Downloading: frame.example/ (%1)").arg(body.size()));
         QFile saved(programFolder.filePath(QStringLiteral("html0.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), PageFileOf(body));
