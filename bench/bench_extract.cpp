@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include "scan/http_response.h"
 #include "scan/known_pages.h"
+#include "scan/scan_limits.h"
 #include "scan/link_extraction.h"
 #include "scan/link_resolution.h"
 #include "base/list_items.h"
@@ -268,6 +270,35 @@ void BM_IsKnownUrl(benchmark::State& state)
 BENCHMARK(BM_IsKnownUrl)
     ->ArgNames({"entries", "hit", "queue"})
     ->ArgsProduct({{1000, 10000, 99999}, {1, 0}, {0, 1}});
+
+// ---------------------------------------------------------------------------
+// A response that N interim heads ("100 Continue") precede, in one arrival and in
+// arrivals of 1000 bytes: the heads are dropped, the page framed. Should cost the
+// same per head whatever N, as a server may send as many as it likes.
+
+void BM_InterimHeads(benchmark::State& state)
+{
+    const int heads = int(state.range(0));
+    const qsizetype arrival = state.range(1) != 0 ? 1000 : 0;
+    const QByteArray page = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    QByteArray response = QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(heads) + page;
+    for (auto _ : state) {
+        HttpResponseReader reader;
+        QByteArray kept;
+        const qsizetype step = arrival > 0 ? arrival : response.size();
+        for (qsizetype at = 0; at < response.size(); at += step)
+            reader.Feed(QByteArrayView(response).sliced(at, std::min(step, response.size() - at)), kept,
+                        kMaxPageBytes);
+        if (kept != page || !reader.Complete())
+            state.SkipWithError("the page is not the one after the heads");
+        benchmark::DoNotOptimize(kept.data());
+    }
+    state.SetBytesProcessed(state.iterations() * response.size());
+}
+BENCHMARK(BM_InterimHeads)
+    ->ArgNames({"heads", "pieces"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -27,10 +27,15 @@ QByteArray Framed(const QByteArray& received, qsizetype piece, qsizetype bound, 
         *complete = reader.Complete();
     reader.Finish(page, bound);
     FUZZ_CHECK(page.size() <= bound);
-    // The header is kept as it came.
+    // Interim responses are dropped whole, each one a head of its own; the real
+    // response's header is kept as it came after them.
+    const qsizetype interim = reader.InterimSize();
+    FUZZ_CHECK(interim >= 0 && interim <= received.size());
+    FUZZ_CHECK(interim == 0 || HttpHeaderSize(received) > 0);
     if (reader.HeaderSize() >= 0) {
-        FUZZ_CHECK(reader.HeaderSize() == HttpHeaderSize(received));
-        FUZZ_CHECK(page.first(reader.HeaderSize()) == received.first(reader.HeaderSize()));
+        const QByteArray real = received.sliced(interim);
+        FUZZ_CHECK(reader.HeaderSize() == HttpHeaderSize(real));
+        FUZZ_CHECK(page.first(reader.HeaderSize()) == real.first(reader.HeaderSize()));
     }
     return page;
 }

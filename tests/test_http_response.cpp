@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "scan/http_response.h"
+#include "scan/scan_engine.h"
 #include "support/compress.h"
 
 namespace {
@@ -13,6 +14,7 @@ struct Read {
     QByteArray page;
     bool complete = false;
     qsizetype headerSize = -1;
+    qsizetype interimSize = 0;
 };
 
 // Feeds the response in arrivals cut before each of `cuts`, then finishes it.
@@ -25,6 +27,7 @@ Read ReadResponse(const QByteArray& response, const QList<qsizetype>& cuts = {},
     read.complete = reader.Complete();
     reader.Finish(read.page, maxBytes);
     read.headerSize = reader.HeaderSize();
+    read.interimSize = reader.InterimSize();
     return read;
 }
 
@@ -45,6 +48,9 @@ private slots:
         QTest::newRow("LF LF before CR LF CR LF") << QByteArray("H\nA\n\nB\r\n\r\nC") << qsizetype(5);
         QTest::newRow("CR LF CR LF before LF LF") << QByteArray("H\r\n\r\nB\n\nC") << qsizetype(5);
         QTest::newRow("CR LF then LF") << QByteArray("H\r\n\nB") << qsizetype(4);
+        QTest::newRow("LF then CR LF") << QByteArray("HTTP/1.1 200 OK\nA: b\n\r\nbody") << qsizetype(23);
+        QTest::newRow("LF CR, no LF yet") << QByteArray("HTTP/1.1 200 OK\nA: b\n\r") << qsizetype(-1);
+        QTest::newRow("CR alone is no line end") << QByteArray("H\rA\r\rB\nC") << qsizetype(-1);
         QTest::newRow("none yet") << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r") << qsizetype(-1);
         QTest::newRow("empty") << QByteArray() << qsizetype(-1);
     }
@@ -56,6 +62,28 @@ private slots:
         // Cut anywhere, the reader finds the same end.
         for (qsizetype cut = 0; cut <= received.size(); ++cut)
             QCOMPARE(ReadResponse(received, {cut}).headerSize, size);
+    }
+
+    // The receive loop reads Content-Length from the header, however its blank line is written.
+    void receivedHeader_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint32>("contentLength");
+        QTest::newRow("CR LF CR LF") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n") << 2000;
+        QTest::newRow("LF LF") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2000\n\n") << 2000;
+        QTest::newRow("LF CR LF") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2000\n\r\n") << 2000;
+        QTest::newRow("CR LF LF") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\n") << 2000;
+        QTest::newRow("lower case is not read") << QByteArray("HTTP/1.1 200 OK\ncontent-length: 2000\n\r\n") << 0;
+    }
+    void receivedHeader()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint32, contentLength);
+        QCOMPARE(HttpHeaderSize(header + "body"), header.size());
+        const std::optional<ReceivedHeader> head = ReadReceivedHeader(header);
+        QVERIFY(head.has_value());
+        QCOMPARE(head->size, header.size());
+        QCOMPARE(head->contentLength, contentLength);
     }
 
     void framing_data()
@@ -98,12 +126,41 @@ private slots:
                                        << chunkedHead + kBody;
         QTest::newRow("size with too many digits") << chunkedHead + "2\r\nab\r\n1000000000000000\r\nxyz" << true
                                                    << chunkedHead + "ab";
+        QTest::newRow("sizes with leading zeros")
+            << chunkedHead + "0000000000000000a\r\n0123456789\r\n000000000000000000001\r\nZ\r\n"
+                             "00000000000000000000\r\n\r\n"
+            << true << chunkedHead + "0123456789Z";
+        QTest::newRow("leading zeros, then too many digits")
+            << chunkedHead + "2\r\nab\r\n00001000000000000000\r\nxyz" << true << chunkedHead + "ab";
         QTest::newRow("empty size line") << chunkedHead + "2\r\nab\r\n\r\n2\r\ncd\r\n0\r\n\r\n" << true
                                          << chunkedHead + "ab";
         QTest::newRow("data longer than its size") << chunkedHead + "2\r\nabc\r\n0\r\n\r\n" << true
                                                    << chunkedHead + "ab";
         QTest::newRow("no header end") << QByteArray("HTTP/1.1 200 OK\r\nA: b") << false
                                        << QByteArray("HTTP/1.1 200 OK\r\nA: b");
+        QTest::newRow("header ended by LF CR LF, Content-Length")
+            << QByteArray("HTTP/1.1 200 OK\nContent-Length: 5\n\r\nhelloextra") << true
+            << QByteArray("HTTP/1.1 200 OK\nContent-Length: 5\n\r\nhello");
+
+        // Interim responses go; the real one is framed as if it had come alone.
+        const QByteArray hundred = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray hints = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+        QTest::newRow("100, then Content-Length") << hundred + ok + "Content-Length: 5\r\n\r\nhelloextra" << true
+                                                  << ok + "Content-Length: 5\r\n\r\nhello";
+        QTest::newRow("103, then chunked") << hints + chunkedHead + twoChunks << true << chunkedHead + kBody;
+        QTest::newRow("100 and 103, then until the close") << hundred + hints + ok + "\r\n" + kBody << false
+                                                           << ok + "\r\n" + kBody;
+        QTest::newRow("100 ended by bare LF, then 204") << QByteArray("HTTP/1.1 100 Continue\n\nHTTP/1.1 204 No Content\r\n\r\nx")
+                                                        << true << QByteArray("HTTP/1.1 204 No Content\r\n\r\n");
+        QTest::newRow("100 alone, then the close") << hundred << false << QByteArray();
+        QTest::newRow("101 is the response")
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\nx") << false
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\nx");
+        QTest::newRow("not a status line: kept") << QByteArray("ICY 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\nx")
+                                                 << false
+                                                 << QByteArray("ICY 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\nx");
+        QTest::newRow("code 1000 is no interim") << QByteArray("HTTP/1.1 1000 X\r\n\r\nbody") << false
+                                                 << QByteArray("HTTP/1.1 1000 X\r\n\r\nbody");
 
         const QByteArray gzipped = Compressed(kBody, Packing::Gzip);
         const QByteArray gzipHead = ok + "Content-Encoding: gzip\r\n\r\n";
@@ -119,6 +176,27 @@ private slots:
                                           << gzipHead + kBody + "tail";
         QTest::newRow("gzip cut short keeps what inflated")
             << gzipHead + gzipped.left(gzipped.size() / 2) << false << QByteArray(); // see below
+        QTest::newRow("gzip without its last byte, cut short keeps what inflated")
+            << gzipHead + gzipped.chopped(1) << false << QByteArray();
+        QTest::newRow("100, then gzip") << hundred + gzipHead + gzipped << false << gzipHead + kBody;
+        const QByteArray deflateHead = ok + "Content-Encoding: deflate\r\n\r\n";
+        const QByteArray zlibbed = Compressed(kBody, Packing::Zlib);
+        const QByteArray raw = Compressed(kBody, Packing::Raw);
+        QTest::newRow("zlib cut short keeps what inflated") << deflateHead + zlibbed.left(zlibbed.size() / 2) << false
+                                                            << QByteArray();
+        QTest::newRow("raw deflate without its last byte, cut short keeps what inflated")
+            << deflateHead + raw.chopped(1) << false << QByteArray();
+        QTest::newRow("raw deflate cut short keeps what inflated") << deflateHead + raw.left(raw.size() / 2) << false
+                                                                   << QByteArray();
+        QTest::newRow("raw deflate flushed, without its last byte")
+            << deflateHead + Compressed(kBody, Packing::Raw, true).chopped(1) << false << deflateHead + kBody;
+        QByteArray varied; // packed with its own code tables, which come before any text
+        for (int i = 0; i < 3000; ++i)
+            varied += char('a' + (i * i * 7 + i * 13) % 26);
+        const QByteArray tablesOnly = Compressed(varied, Packing::Raw).left(4);
+        QTest::newRow("raw deflate cut before any text: kept as it came")
+            << deflateHead + tablesOnly << false << deflateHead + tablesOnly;
+        QTest::newRow("plain text as deflate: kept as it came") << deflateHead + kBody << false << deflateHead + kBody;
         QTest::newRow("deflate, zlib") << ok + "Content-Encoding: deflate\r\n\r\n" + Compressed(kBody, Packing::Zlib)
                                        << false << ok + "Content-Encoding: deflate\r\n\r\n" + kBody;
         QTest::newRow("deflate, raw") << ok + "Content-Encoding: deflate\r\n\r\n" + Compressed(kBody, Packing::Raw)
@@ -144,6 +222,11 @@ private slots:
             QVERIFY(kBody.startsWith(whole.page.mid(head)));
         } else {
             QCOMPARE(whole.page, page);
+        }
+        // The header kept is the real response's, as it came after any interim ones.
+        if (whole.headerSize >= 0) {
+            QCOMPARE(HttpHeaderSize(response.sliced(whole.interimSize)), whole.headerSize);
+            QCOMPARE(whole.page.first(whole.headerSize), response.sliced(whole.interimSize, whole.headerSize));
         }
         // Cut into arrivals at any one place, or byte by byte, it reads the same.
         for (qsizetype cut = 1; cut < response.size(); ++cut) {
@@ -179,6 +262,22 @@ private slots:
         const Read read = ReadResponse(gzipHead + bomb, {}, limit);
         QCOMPARE(read.page.size(), limit);
         QVERIFY(read.page.startsWith(gzipHead + QByteArray(1000, '\0')));
+
+        // An interim response dropped leaves its room to the real one.
+        const QByteArray hundred = "HTTP/1.1 100 Continue\r\nX: " + QByteArray(200, 'c') + "\r\n\r\n";
+        const QByteArray plain = "HTTP/1.1 200 OK\r\n\r\n" + body;
+        for (const QList<qsizetype>& cuts : {QList<qsizetype>{}, QList<qsizetype>{50, hundred.size() + 10, 3000}}) {
+            const Read read = ReadResponse(hundred + plain, cuts, plain.size());
+            QCOMPARE(read.page, plain);
+            QCOMPARE(read.interimSize, hundred.size());
+            QCOMPARE(ReadResponse(hundred + chunkedHead + Chunked(CutAt(body, {1000})), cuts, exact).page,
+                     chunkedHead + body);
+        }
+
+        // Leading zeros count for nothing, but a size line of them without end is damage.
+        const Read zeros = ReadResponse(chunkedHead + "2\r\nab\r\n" + QByteArray(70 * 1024, '0'));
+        QVERIFY(zeros.complete);
+        QCOMPARE(zeros.page, chunkedHead + "ab");
 
         // A header bigger than the bound: it is all there is, nothing more is kept.
         const Read big = ReadResponse("HTTP/1.1 200 OK\r\nX: " + QByteArray(500, 'h') + "\r\n\r\nbody", {}, 100);

@@ -84,10 +84,23 @@ void TestPageBuilder::linkAddress_data()
     QTest::newRow("no scheme") << "a.com/links.html" << "http://a.com/links.html";
     QTest::newRow("http") << "http://a.com" << "http://a.com";
     QTest::newRow("HTTP in capitals") << "HTTP://A.COM" << "HTTP://A.COM";
-    QTest::newRow("http further on") << "www.a.com/?u=http://b" << "www.a.com/?u=http://b";
+    QTest::newRow("http further on") << "www.a.com/?u=http://b" << "http://www.a.com/?u=http://b";
     QTest::newRow("https") << "https://a.com" << "https://a.com";
-    QTest::newRow("other scheme") << "ftp://files.a.com" << "ftp://files.a.com";
+    QTest::newRow("HTTPS in capitals") << "HTTPS://A.COM/x" << "HTTPS://A.COM/x";
+    QTest::newRow("other scheme") << "ftp://files.a.com" << "http://ftp://files.a.com";
     QTest::newRow("host and port") << "a.com:8080/x" << "http://a.com:8080/x";
+    // Addresses that would run script in the links page.
+    QTest::newRow("javascript://") << "javascript://%0aalert(document.cookie)"
+                                   << "http://javascript://%0aalert(document.cookie)";
+    QTest::newRow("javascript: with http:// further on") << "javascript:alert(1)//http://x.example"
+                                                         << "http://javascript:alert(1)//http://x.example";
+    QTest::newRow("JavaScript: in mixed case") << "JavaScript:alert(1)" << "http://JavaScript:alert(1)";
+    QTest::newRow("vbscript://") << "vbscript://msgbox(1)" << "http://vbscript://msgbox(1)";
+    QTest::newRow("data:") << "data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg=="
+                           << "http://data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==";
+    QTest::newRow("blank before the scheme") << " javascript:alert(1)" << "http:// javascript:alert(1)";
+    QTest::newRow("tab inside http") << "ht\ttp://x.example" << "http://ht\ttp://x.example";
+    QTest::newRow("scheme that starts like http") << "httpx://x.example" << "http://httpx://x.example";
 }
 
 void TestPageBuilder::linkAddress()
@@ -160,6 +173,20 @@ void TestPageBuilder::generateLinks_data()
     QTest::newRow("each column from the first row of the site that has it")
         << QStringList{"a.com|Direct Link|001|a"} << QStringList{"a.com|1|||", "a.com|1|l.com||d2", "a.com|1|x.com|N|d3"}
         << false << false << "<a href=" + Q + "http://l.com" + Q + ">N</a><BR>d2<br><br>\r\n";
+    QTest::newRow("hostile HTML Links get http:// in front")
+        << QStringList{"a.com|Direct Link|001|a", "b.com|Direct Link|001|b", "c.com|Direct Link|001|c",
+                       "d.com|Direct Link|001|d"}
+        << QStringList{"a.com|1|javascript://%0aalert(document.cookie)|A|", "b.com|1|javascript:alert(1)//http://x.example|B|",
+                       "c.com|1|vbscript://msgbox(1)|C|", "d.com|1|data:text/html,<script>alert(1)</script>|D|"}
+        << false << false
+        << "<a href=" + Q + "http://javascript://%0aalert(document.cookie)" + Q + ">A</a><br><br>\r\n"
+           "<a href=" + Q + "http://javascript:alert(1)//http://x.example" + Q + ">B</a><br><br>\r\n"
+           "<a href=" + Q + "http://vbscript://msgbox(1)" + Q + ">C</a><br><br>\r\n"
+           "<a href=" + Q + "http://data:text/html,%3Cscript%3Ealert(1)%3C/script%3E" + Q + ">D</a><br><br>\r\n";
+    QTest::newRow("hostile site address gets http:// in front")
+        << QStringList{"javascript:alert(1)//http://x.example|Direct Link|001|a"} << QStringList{} << true << true
+        << "<li><a href=" + Q + "http://javascript:alert(1)//http://x.example" + Q + " target=" + Q + "_blank" + Q
+               + ">javascript:alert(1)//http://x.example</a></li><br><br>\r\n";
     QTest::newRow("edited site row no longer matches")
         << QStringList{"a.com|Direct Link|001|a"} << QStringList{"www.a.com|1|http://x|X|desc"} << false << false
         << "<a href=" + Q + "http://a.com" + Q + ">a.com</a><br><br>\r\n";

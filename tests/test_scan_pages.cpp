@@ -65,6 +65,23 @@ class TestScanPages : public QObject {
         return queued;
     }
 
+    // Scans the one site frame.example, whose start page is `response` sent in small
+    // arrivals, the connection left open after it when `keepOpen`.
+    void ScanFramedSite(Rig& rig, const QByteArray& response, bool keepOpen, int trickleMs = 1)
+    {
+        fixture.setRaw(QStringLiteral("frame.example"), QStringLiteral("/"), response);
+        HttpFixture::Behaviour pieces; // several arrivals, cut anywhere
+        pieces.chunkSize = 7;
+        pieces.trickleMs = trickleMs;
+        pieces.keepOpen = keepOpen;
+        fixture.setBehaviour(QStringLiteral("frame.example"), QStringLiteral("/"), pieces);
+        QFile::remove(programFolder.filePath(QStringLiteral("html0.txt")));
+        rig.addSite(QStringLiteral("frame.example"));
+        rig.engine.Command1_Click();
+        // Far below the 60 seconds a page left open would wait for the idle watchdog.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -447,6 +464,32 @@ private slots:
             << false << found << page;
         QTest::newRow("bad gzip body kept as it came")
             << WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", kFramed) << true << found << page;
+
+        QTest::newRow("header ended by LF CR LF, connection kept open")
+            << WithLength("HTTP/1.1 200 OK\n", kFramed).replace("\r\n\r\n", "\n\r\n") << true << found << page;
+        QByteArray zeros = kChunkedHead;
+        for (const QByteArray& piece : CutAt(kFramed, {inHost}))
+            zeros += "0000000000000000" + QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        QTest::newRow("chunk sizes with leading zeros") << zeros + "00000000000000000\r\n\r\n" << true << found
+                                                        << page;
+        QTest::newRow("raw deflate body without its last byte")
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" +
+                   Compressed(kFramed, Packing::Raw, true).chopped(1)
+            << false << found << page;
+
+        // Interim responses before the real one: each framing as if the real one came alone.
+        const QByteArray hundred = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray hints = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+        QTest::newRow("100, Content-Length, connection kept open")
+            << hundred + WithLength("HTTP/1.1 200 OK\r\n", kFramed) << true << found << page;
+        QTest::newRow("103, chunked") << hints + kChunkedHead + Chunked(CutAt(kFramed, {20, inHost})) << true
+                                      << found << page;
+        QTest::newRow("100 and 103, gzip body")
+            << hundred + hints +
+                   WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", Compressed(kFramed, Packing::Gzip))
+            << true << found << page;
+        QTest::newRow("100, then read until the close") << hundred + "HTTP/1.1 200 OK\r\n\r\n" + kFramed << false
+                                                        << found << page;
     }
     void responseFraming()
     {
@@ -454,25 +497,62 @@ private slots:
         QFETCH(bool, keepOpen);
         QFETCH(QString, row);
         QFETCH(QByteArray, pageFile);
-        fixture.setRaw(QStringLiteral("frame.example"), QStringLiteral("/"), response);
-        HttpFixture::Behaviour pieces; // several arrivals, cut anywhere
-        pieces.chunkSize = 7;
-        pieces.trickleMs = 1;
-        pieces.keepOpen = keepOpen;
-        fixture.setBehaviour(QStringLiteral("frame.example"), QStringLiteral("/"), pieces);
-        QFile::remove(programFolder.filePath(QStringLiteral("html0.txt")));
-
         Rig rig;
-        rig.addSite(QStringLiteral("frame.example"));
-        rig.engine.Command1_Click();
-        // Far below the 60 seconds a page left open would wait for the idle watchdog.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        ScanFramedSite(rig, response, keepOpen);
         QCOMPARE(Rows(rig.List3), QStringList{row});
         QCOMPARE(Rows(rig.lstErr), QStringList{});
         QCOMPARE(fixture.requestCount(), 1);
         QFile saved(programFolder.filePath(QStringLiteral("html0.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), pageFile);
+    }
+
+    // After interim responses the status check, the hints, the page files and the
+    // redirect-page test see the real response alone, as when it comes without them.
+    void interimResponsesAreNoPartOfThePage_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("errors");
+        const QByteArray hundred = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray quiet = "<html><body>nothing to see</body></html>";
+        QTest::newRow("the real status is checked")
+            << hundred + WithLength("HTTP/1.1 404 Not Found\r\n", quiet)
+            << QStringList{"frame.example|None Found (404 Not found)|000|frame.example"}
+            << QStringList{"404 Not found|frame.example/"};
+        QTest::newRow("a hint naming the domain is no mention")
+            << "HTTP/1.1 103 Early Hints\r\nLink: <http://mysite.example/a.css>; rel=preload\r\n\r\n" +
+                   WithLength("HTTP/1.1 200 OK\r\n", quiet)
+            << QStringList{"frame.example|None Found|000|frame.example"} << QStringList{};
+        QTest::newRow("the real head's 302 Found is no redirect page")
+            << hundred + WithLength("HTTP/1.1 302 Found\r\nLocation: http://elsewhere.example/\r\n", kFramed)
+            << QStringList{"frame.example|Direct Link|001|frame.example"} << QStringList{};
+    }
+    void interimResponsesAreNoPartOfThePage()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, errors);
+        Rig rig;
+        QString downloading;
+        rig.host.onStatus = [&downloading](int panel, const QString& text) {
+            if (panel == 1 && text.startsWith(QLatin1String("Downloading: ")))
+                downloading = text;
+        };
+        // Pieces far enough apart that the header and the last bytes come in arrivals
+        // of their own: the status shows the count before it reads the header.
+        ScanFramedSite(rig, response, false, 30);
+        rig.host.onStatus = nullptr;
+        QCOMPARE(Rows(rig.List3), rows);
+        QCOMPARE(Rows(rig.lstErr), errors);
+        QCOMPARE(fixture.requestCount(), 1); // no redirect target fetched
+        // The page file holds the real body only, as for a plain response, and the
+        // bytes shown at the end are the body's.
+        const QByteArray body = response.mid(response.lastIndexOf("\r\n\r\n") + 4);
+        QCOMPARE(downloading, QStringLiteral("Downloading: frame.example/ (%1)").arg(body.size()));
+        QFile saved(programFolder.filePath(QStringLiteral("html0.txt")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), PageFileOf(body));
     }
 
     // A host name outside ASCII is asked for and looked up in its IDNA form; the rows

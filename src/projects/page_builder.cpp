@@ -5,7 +5,6 @@
 #include "base/text_utils.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QHash>
 #include <QSet>
 
@@ -74,8 +73,10 @@ QString GetSiteDescription(const ListItems& List1, const QString& site)
 
 QString LinkAddress(const QString& address)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    if (ContainsNoCase(address, QStringLiteral("http://")) || scheme.match(address).hasMatch())
+    // Only a web address goes out as it is: another scheme ("javascript:", "data:"),
+    // also one with an "http://" further on, could run script in the user's page.
+    if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return address;
     return QStringLiteral("http://") + address;
 }

@@ -16,8 +16,8 @@ QString GetHtmlLink(const ListItems& List1, const QString& site);
 QString GetHtmlName(const ListItems& List1, const QString& site);
 QString GetSiteDescription(const ListItems& List1, const QString& site);
 
-// The anchor's address: used as it is when it holds "http://" anywhere (any case) or
-// starts with another scheme ("https://", "ftp://"); otherwise "http://" goes in front.
+// The anchor's address: used as it is when it starts with "http://" or "https://" (any
+// case); any other address, whatever scheme it has, gets "http://" in front.
 QString LinkAddress(const QString& address);
 
 // An address as an anchor's href: blanks, control characters, '"', '<' and '>'

@@ -11,8 +11,8 @@ namespace {
 
 // A chunk-size line longer than this (blanks, extensions) is taken for damage.
 constexpr qsizetype kMaxSizeLine = 64 * 1024;
-// More hex digits than this would not fit the count.
-constexpr int kMaxSizeDigits = 15;
+// A chunk size above this (more than 15 hex digits, leading zeros aside) is damage.
+constexpr qint64 kMaxChunkSize = (qint64(1) << 60) - 1;
 // Inflated text grows by this much at a time.
 constexpr qsizetype kInflateStep = 64 * 1024;
 
@@ -26,7 +26,8 @@ void AppendBounded(QByteArray& page, QByteArrayView data, qsizetype maxBytes)
 qsizetype HeaderEnd(QByteArrayView received, qsizetype from)
 {
     // From line feed to line feed, so the search ends with the header and never runs
-    // on through a page: a CR LF CR LF is met at its first LF, an LF LF at its first.
+    // on through a page: the header ends at the first line feed followed by an empty
+    // line, whether that line ends in LF or in CR LF.
     const char* const data = received.data();
     const qsizetype n = received.size();
     for (qsizetype i = from; i < n;) {
@@ -36,11 +37,31 @@ qsizetype HeaderEnd(QByteArrayView received, qsizetype from)
         i = static_cast<const char*>(lf) - data;
         if (i + 1 < n && data[i + 1] == '\n')
             return i + 2;
-        if (i >= 1 && i + 2 < n && data[i - 1] == '\r' && data[i + 1] == '\r' && data[i + 2] == '\n')
+        if (i + 2 < n && data[i + 1] == '\r' && data[i + 2] == '\n')
             return i + 3;
         ++i;
     }
     return -1;
+}
+
+// The status code of a head: the word after the first blank of its first line.
+QByteArrayView StatusCode(QByteArrayView head)
+{
+    const qsizetype lf = head.indexOf('\n');
+    const QByteArrayView status = (lf < 0 ? head : head.first(lf)).trimmed();
+    const qsizetype blank = status.indexOf(' ');
+    const QByteArrayView rest = blank < 0 ? QByteArrayView() : status.sliced(blank + 1);
+    const qsizetype end = rest.indexOf(' ');
+    return end < 0 ? rest : rest.first(end);
+}
+
+// An interim response ("100 Continue", "103 Early Hints"): the real one follows it on
+// the same connection. 101 switches the connection to another protocol and is final.
+bool IsInterimHead(QByteArrayView head)
+{
+    const QByteArrayView code = StatusCode(head);
+    return head.startsWith("HTTP/") && code.size() == 3 && code[0] == '1' && code[1] >= '0' && code[1] <= '9' &&
+           code[2] >= '0' && code[2] <= '9' && code != "101";
 }
 
 int HexValue(char c)
@@ -109,6 +130,7 @@ bool InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArr
     z.avail_in = uInt(std::min<qsizetype>(in.size(), qsizetype(1) << 30));
     out.reserve(std::min(maxBytes, std::max<qsizetype>(kInflateStep, in.size() * 4)));
     bool ended = false;
+    bool cutShort = false;
     bool failed = false;
     while (out.size() < maxBytes) {
         const qsizetype at = out.size();
@@ -126,16 +148,19 @@ bool InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArr
                 inflateReset(&z) == Z_OK)
                 continue;
             ended = true;
-        } else if (result != Z_BUF_ERROR) {
+        } else if (result == Z_BUF_ERROR) {
+            cutShort = true; // the input ran out before the stream's end
+        } else {
             failed = true; // not a stream of this kind, or damaged
         }
-        break; // Z_BUF_ERROR: the input ran out before the stream's end
+        break;
     }
     inflateEnd(&z);
     if (failed)
         return false;
-    // A raw stream has no header to recognise it by: only a whole one counts.
-    return windowBits > 0 || ended || out.size() >= maxBytes;
+    // A raw stream has no header to recognise it by: one cut short counts when it gave
+    // text, as plain text read as deflate almost always fails before its end.
+    return windowBits > 0 || ended || out.size() >= maxBytes || (cutShort && !out.isEmpty());
 }
 
 } // namespace
@@ -160,38 +185,66 @@ bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out)
 
 void HttpResponseReader::Feed(QByteArrayView data, QByteArray& page, qsizetype maxBytes)
 {
-    if (m_state != State::Header) {
-        FeedBody(data, page, maxBytes);
-        return;
-    }
-    AppendBounded(page, data, maxBytes);
-    const qsizetype end = HeaderEnd(page, std::max<qsizetype>(0, m_searchedTo - 3));
-    m_searchedTo = page.size();
-    if (end < 0)
-        return;
-    m_headerSize = end;
-    ReadHeader(QByteArrayView(page).first(end));
+    while (m_state == State::Header) {
+        // Only what fits is taken; what an interim head leaves goes to what follows it.
+        // Interim heads are dropped where they lie, never moved: a server that sends
+        // thousands of them costs no more than reading them once.
+        const qsizetype held = page.size();
+        const qsizetype taken = std::min(std::max<qsizetype>(0, maxBytes - held), data.size());
+        qsizetype end = -1;
+        if (held == 0) {
+            end = HeaderEnd(data.first(taken), 0);
+            if (end >= 0 && IsInterimHead(data.first(end))) {
+                m_interimSize += end;
+                data = data.sliced(end);
+                continue;
+            }
+            page.append(data.first(taken));
+        } else {
+            page.append(data.first(taken));
+            end = HeaderEnd(page, std::max<qsizetype>(0, m_searchedTo - 3));
+            if (end >= 0 && IsInterimHead(QByteArrayView(page).first(end))) {
+                // Begun in an earlier arrival: it ends in this one, after what was held.
+                m_interimSize += end;
+                data = data.sliced(end - held);
+                page.truncate(0);
+                m_searchedTo = 0;
+                continue;
+            }
+        }
+        data = data.sliced(taken);
+        m_searchedTo = page.size();
+        if (end < 0)
+            return;
+        m_headerSize = end;
+        ReadHeader(QByteArrayView(page).first(end));
 
-    // What came with the header is body already. Kept in place while it is the body
-    // as it stands, so a plain page is never copied; otherwise read again.
-    const qsizetype tail = page.size() - end;
-    if (m_state == State::UntilClose)
-        return;
-    if (m_state == State::Length || m_state == State::Done) {
-        const qsizetype keep = qsizetype(std::min<qint64>(m_state == State::Done ? 0 : m_left, tail));
-        page.truncate(end + keep);
-        m_left -= keep;
-        if (m_left == 0)
-            m_state = State::Done;
-        return;
+        // What came with the header is body already. Kept in place while it is the body
+        // as it stands, so a plain page is never copied; otherwise read again.
+        if (m_state == State::Length || m_state == State::Done) {
+            const qsizetype tail = page.size() - end;
+            const qsizetype keep = qsizetype(std::min<qint64>(m_state == State::Done ? 0 : m_left, tail));
+            page.truncate(end + keep);
+            m_left -= keep;
+            if (m_left == 0)
+                m_state = State::Done;
+        } else if (m_state != State::UntilClose) {
+            const QByteArray rest = page.sliced(end);
+            page.truncate(end);
+            FeedBody(rest, page, maxBytes);
+        }
     }
-    const QByteArray rest = page.sliced(end);
-    page.truncate(end);
-    FeedBody(rest, page, maxBytes);
+    FeedBody(data, page, maxBytes);
 }
 
 void HttpResponseReader::ReadHeader(QByteArrayView header)
 {
+    // A status that never has a body ends the response with its header.
+    const QByteArrayView code = StatusCode(header);
+    if (code == "204" || code == "304") {
+        m_state = State::Done;
+        return;
+    }
     QByteArrayList transfer, content;
     qint64 length = -1;
     bool lengthBad = false;
@@ -202,18 +255,8 @@ void HttpResponseReader::ReadHeader(QByteArrayView header)
         const QByteArrayView line = header.sliced(at, lf - at);
         const bool statusLine = at == 0;
         at = lf + 1;
-        if (statusLine) {
-            // A status that never has a body ends the response with its header.
-            const QByteArrayView status = line.trimmed();
-            const qsizetype blank = status.indexOf(' ');
-            const QByteArrayView rest = blank < 0 ? QByteArrayView() : status.sliced(blank + 1);
-            const QByteArrayView code = rest.first(rest.indexOf(' ') < 0 ? rest.size() : rest.indexOf(' '));
-            if (code == "204" || code == "304") {
-                m_state = State::Done;
-                return;
-            }
+        if (statusLine)
             continue;
-        }
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             continue;
@@ -284,7 +327,7 @@ void HttpResponseReader::FeedChunked(QByteArrayView data, QByteArray& page, qsiz
             ++m_lineBytes;
             const int digit = HexValue(c);
             if (digit >= 0) {
-                if (m_sizeDigits >= kMaxSizeDigits) {
+                if (m_left > kMaxChunkSize >> 4 || m_lineBytes > kMaxSizeLine) {
                     damaged();
                     break;
                 }

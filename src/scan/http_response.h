@@ -4,25 +4,28 @@
 // chunk or by Content-Length, and a gzip or deflate body inflated.
 //
 // The response is kept in the caller's buffer: the header as it came, then the body
-// as the page is meant to be read. A plain body (no chunks, no coding) is appended as
-// it arrives, so reading it costs no more than collecting the raw bytes.
+// as the page is meant to be read; an interim response before it is not kept. A plain
+// body (no chunks, no coding) is appended as it arrives, so reading it costs no more
+// than collecting the raw bytes.
 
 #include <QByteArray>
 #include <QByteArrayView>
 
-// Length of the header with its ending blank line: it ends at the first CR LF CR LF,
-// or at the first LF LF when that comes earlier. -1 while neither has arrived.
+// Length of the header with its ending blank line: it ends at the first line feed that
+// an empty line follows (LF LF, CR LF CR LF, LF CR LF). -1 while none has arrived.
 qsizetype HttpHeaderSize(QByteArrayView received);
 
 // Inflates a gzip, zlib or raw deflate stream, never giving more than `maxBytes`
-// (the rest is dropped). A stream that breaks off gives what it held so far; false
-// when the data is no such stream.
+// (the rest is dropped). A stream that breaks off gives what it held so far (a raw one
+// only when that is some text); false when the data is no such stream.
 bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out);
 
 class HttpResponseReader {
 public:
     // Adds what `data` brings to the response kept in `page`, which never grows past
-    // `maxBytes`. Bytes after the end of the response are dropped.
+    // `maxBytes`. Interim responses (1xx but 101) before the real one are dropped whole,
+    // so `page` begins with the real response's header. Bytes after the end of the
+    // response are dropped.
     void Feed(QByteArrayView data, QByteArray& page, qsizetype maxBytes);
 
     // The whole response is here: its last chunk, or as many body bytes as its
@@ -37,6 +40,7 @@ public:
     void Finish(QByteArray& page, qsizetype maxBytes);
 
     qsizetype HeaderSize() const { return m_headerSize; } // -1 until the header has ended
+    qsizetype InterimSize() const { return m_interimSize; } // bytes of the interim responses dropped
 
 private:
     enum class State { Header, UntilClose, Length, ChunkSize, ChunkExtension, ChunkData, ChunkEnd, Done };
@@ -48,6 +52,7 @@ private:
 
     State m_state = State::Header;
     qsizetype m_headerSize = -1;
+    qsizetype m_interimSize = 0;
     qsizetype m_searchedTo = 0; // the header end has been looked for up to here
     qint64 m_left = 0;          // body bytes still to come (Length), or of this chunk
     int m_sizeDigits = 0;

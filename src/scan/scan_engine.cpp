@@ -354,7 +354,8 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
         if (const std::optional<ReceivedHeader> head =
                 ReadReceivedHeader(QByteArrayView(strData).first(responseReader.HeaderSize()))) {
             bHeaderDone = true;
-            lBytesRecv -= qint32(head->size);
+            // Interim responses before the header are no part of the body either.
+            lBytesRecv -= qint32(std::min<qsizetype>(head->size + responseReader.InterimSize(), lBytesRecv));
             lContentLength = head->contentLength;
         }
     }
@@ -566,7 +567,8 @@ std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header)
     const qsizetype size = header.size();
     if (size < 2)
         return std::nullopt;
-    const qsizetype p = size - (header.at(size - 2) == '\n' ? 2 : 4); // where the blank line begins
+    // Where the blank line begins, with the line feed that ends the last line.
+    const qsizetype p = size - (header.at(size - 2) == '\n' ? 2 : header.endsWith("\r\n\r\n") ? 4 : 3);
     if (p + 1 > 32767)
         return std::nullopt;
     ReceivedHeader head;

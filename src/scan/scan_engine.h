@@ -161,7 +161,7 @@ private:
     // Receive state of the socket
     QString strHost;
     QString strPath;
-    QByteArray strData; // the header as it came, then the body decoded
+    QByteArray strData; // the header as it came (interim responses dropped), then the body decoded
     qint32 lBytesRecv = 0;
     bool bHeaderDone = false;
     qint32 lContentLength = 0;

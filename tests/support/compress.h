@@ -8,18 +8,21 @@
 
 enum class Packing { Gzip, Zlib, Raw };
 
-inline QByteArray Compressed(const QByteArray& data, Packing packing)
+// With `flushFirst`, all of `data` is flushed to whole bytes before the stream's end,
+// so a stream cut within its last bytes still inflates to all of it.
+inline QByteArray Compressed(const QByteArray& data, Packing packing, bool flushFirst = false)
 {
     const int windowBits = packing == Packing::Gzip ? 15 + 16 : packing == Packing::Zlib ? 15 : -15;
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    // A flush adds a few bytes that the bound does not count.
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 16, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = uInt(out.size());
-    const int result = deflate(&z, Z_FINISH);
+    const int result = flushFirst && deflate(&z, Z_SYNC_FLUSH) != Z_OK ? Z_STREAM_ERROR : deflate(&z, Z_FINISH);
     out.truncate(qsizetype(z.total_out));
     deflateEnd(&z);
     return result == Z_STREAM_END ? out : QByteArray();
