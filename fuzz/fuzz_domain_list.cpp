@@ -10,6 +10,28 @@
 #include "base/code_page.h"
 #include "base/list_items.h"
 
+namespace {
+
+// The reader's rule as written, one round a tag; slow on long answers, so compared on
+// short ones only.
+QString DomainListPlainly(QString text, const QString& delimiter)
+{
+    text.remove(QStringLiteral("\r\n"));
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'));
+        const qsizetype close = text.indexOf(QLatin1Char('>'));
+        if (open < 0 || close < 0 || close < open)
+            break;
+        text.replace(text.mid(open, close - open + 1), QString());
+    }
+    if (delimiter.isEmpty())
+        return text.remove(QLatin1Char(' '));
+    text.replace(QStringLiteral(" "), delimiter, Qt::CaseInsensitive);
+    return text.replace(delimiter, QStringLiteral(","), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     StartCoreApplication(argc, argv);
@@ -24,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         index = choice[0] - '0';
     const QString delimiter = DelimiterFor(index, DecodeAnsi(choice));
 
-    const QString list = DomainListFromScript(DecodeAnsi(answer), delimiter);
+    const QString text = DecodeAnsi(answer);
+    const QString list = DomainListFromScript(text, delimiter);
+    if (text.size() <= 2048)
+        FUZZ_CHECK(list == DomainListPlainly(text, delimiter));
     // Blanks become the delimiter, so only a delimiter with a blank leaves one.
     FUZZ_CHECK(!list.contains(QLatin1Char(' ')) || delimiter.contains(QLatin1Char(' ')));
     const QStringList pieces = SplitExtractedList(list);

@@ -17,6 +17,7 @@
 #include "support/loopback.h"
 #include "support/files.h"
 #include "support/lists.h"
+#include "support/random_pieces.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ void AddResultColumns(ListItems& list)
 {
     for (const char* caption : {"Site", "Status", "No.", "URL"})
         list.addColumn(QLatin1String(caption));
+}
+
+// The domain-list reader's rule as written, one round a tag: CR LF pairs go; then, as
+// long as the first ">" stands after the first "<", the piece from that "<" through
+// that ">" goes, every copy of it; then blanks and the delimiter become ",".
+QString DomainListPlainly(QString text, const QString& delimiter)
+{
+    text.remove(QStringLiteral("\r\n"));
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'));
+        const qsizetype close = text.indexOf(QLatin1Char('>'));
+        if (open < 0 || close < 0 || close < open)
+            break;
+        text.replace(text.mid(open, close - open + 1), QString());
+    }
+    text.replace(QStringLiteral(" "), delimiter, Qt::CaseInsensitive);
+    return text.replace(delimiter, QStringLiteral(","), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -236,6 +254,32 @@ private slots:
         QFETCH(QString, delimiter);
         QFETCH(QStringList, names);
         QCOMPARE(SplitExtractedList(DomainListFromScript(output, delimiter)), names);
+    }
+
+    // Malformed tags too: the removal of one tag can join the text around it into
+    // another one, or leave a copy of a later tag behind.
+    void domainListTagsAsThePlainLoop()
+    {
+        const QString bar = QStringLiteral("|");
+        QCOMPARE(DomainListFromScript(QStringLiteral("<br>x<y<br>z>w"), bar), QStringLiteral("xw"));
+        QCOMPARE(DomainListFromScript(QStringLiteral("a<><ab<>"), bar), QStringLiteral("a<ab"));
+
+        const QList<QStringList> alphabets{
+            {"<", ">", "a", "b"},
+            {"<", ">", "a"},
+            {"<", ">", "<a>", "a", "b", "<", ">"},
+            {"<", ">", "<br>", "</", "x", "y", "|", " ", "\r\n", "\r", "B"},
+        };
+        QRandomGenerator rng(23);
+        for (const QStringList& alphabet : alphabets) {
+            for (int round = 0; round < 30000; ++round) {
+                const QString text = RandomPieces(rng, alphabet, round % 3 ? 12 : 40);
+                const QString fast = DomainListFromScript(text, bar);
+                const QString plain = DomainListPlainly(text, bar);
+                if (fast != plain)
+                    QFAIL(qPrintable(QStringLiteral("%1 gives %2, the plain loop %3").arg(text, fast, plain)));
+            }
+        }
     }
 
     void splitTrimsBlanksOnly()
