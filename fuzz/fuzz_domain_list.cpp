@@ -9,28 +9,7 @@
 #include "automation/link_candidates.h"
 #include "base/code_page.h"
 #include "base/list_items.h"
-
-namespace {
-
-// The reader's rule as written, one round a tag; slow on long answers, so compared on
-// short ones only.
-QString DomainListPlainly(QString text, const QString& delimiter)
-{
-    text.remove(QStringLiteral("\r\n"));
-    for (;;) {
-        const qsizetype open = text.indexOf(QLatin1Char('<'));
-        const qsizetype close = text.indexOf(QLatin1Char('>'));
-        if (open < 0 || close < 0 || close < open)
-            break;
-        text.replace(text.mid(open, close - open + 1), QString());
-    }
-    if (delimiter.isEmpty())
-        return text.remove(QLatin1Char(' '));
-    text.replace(QStringLiteral(" "), delimiter, Qt::CaseInsensitive);
-    return text.replace(delimiter, QStringLiteral(","), Qt::CaseInsensitive);
-}
-
-} // namespace
+#include "support/plain_domain_list.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -48,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString text = DecodeAnsi(answer);
     const QString list = DomainListFromScript(text, delimiter);
+    // The rounds written out are slow on long answers: short ones only.
     if (text.size() <= 2048)
         FUZZ_CHECK(list == DomainListPlainly(text, delimiter));
     // Blanks become the delimiter, so only a delimiter with a blank leaves one.

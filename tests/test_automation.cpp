@@ -17,6 +17,7 @@
 #include "support/loopback.h"
 #include "support/files.h"
 #include "support/lists.h"
+#include "support/plain_domain_list.h"
 #include "support/random_pieces.h"
 
 namespace {
@@ -28,23 +29,6 @@ void AddResultColumns(ListItems& list)
 {
     for (const char* caption : {"Site", "Status", "No.", "URL"})
         list.addColumn(QLatin1String(caption));
-}
-
-// The domain-list reader's rule as written, one round a tag: CR LF pairs go; then, as
-// long as the first ">" stands after the first "<", the piece from that "<" through
-// that ">" goes, every copy of it; then blanks and the delimiter become ",".
-QString DomainListPlainly(QString text, const QString& delimiter)
-{
-    text.remove(QStringLiteral("\r\n"));
-    for (;;) {
-        const qsizetype open = text.indexOf(QLatin1Char('<'));
-        const qsizetype close = text.indexOf(QLatin1Char('>'));
-        if (open < 0 || close < 0 || close < open)
-            break;
-        text.replace(text.mid(open, close - open + 1), QString());
-    }
-    text.replace(QStringLiteral(" "), delimiter, Qt::CaseInsensitive);
-    return text.replace(delimiter, QStringLiteral(","), Qt::CaseInsensitive);
 }
 
 } // namespace
