@@ -80,6 +80,33 @@ static void BM_DomainListDistinctTags(benchmark::State& state)
 }
 BENCHMARK(BM_DomainListDistinctTags)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Malformed answers: a stray "<" before each name's closing tag, so that removing a tag
+// joins the text around it; and random text over "<", ">", "a" and "b".
+static void BM_DomainListStrayOpen(benchmark::State& state)
+{
+    QString answer;
+    for (int i = 0; i < state.range(0); ++i)
+        answer += QStringLiteral("<li>n%1.org < </li><br>|").arg(i);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DomainListFromScript(answer, QStringLiteral("|")));
+    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
+}
+BENCHMARK(BM_DomainListStrayOpen)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+static void BM_DomainListRandomMarks(benchmark::State& state)
+{
+    QString answer;
+    quint32 seed = 1;
+    for (int i = 0; i < state.range(0); ++i) {
+        seed = seed * 1103515245 + 12345;
+        answer += QLatin1Char("<>ab"[(seed >> 16) & 3]);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DomainListFromScript(answer, QStringLiteral("|")));
+    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
+}
+BENCHMARK(BM_DomainListRandomMarks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // The user's links page as one line of the size a script answer may have (4 MB).
 static void BM_LinksPageOneLine(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include "automation/link_candidates.h"
 #include "base/code_page.h"
 #include "base/list_items.h"
+#include "support/plain_domain_list.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -24,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         index = choice[0] - '0';
     const QString delimiter = DelimiterFor(index, DecodeAnsi(choice));
 
-    const QString list = DomainListFromScript(DecodeAnsi(answer), delimiter);
+    const QString text = DecodeAnsi(answer);
+    const QString list = DomainListFromScript(text, delimiter);
+    // The rounds written out are slow on long answers: short ones only.
+    if (text.size() <= 2048)
+        FUZZ_CHECK(list == DomainListPlainly(text, delimiter));
     // Blanks become the delimiter, so only a delimiter with a blank leaves one.
     FUZZ_CHECK(!list.contains(QLatin1Char(' ')) || delimiter.contains(QLatin1Char(' ')));
     const QStringList pieces = SplitExtractedList(list);

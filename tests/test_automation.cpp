@@ -17,6 +17,8 @@
 #include "support/loopback.h"
 #include "support/files.h"
 #include "support/lists.h"
+#include "support/plain_domain_list.h"
+#include "support/random_pieces.h"
 
 namespace {
 
@@ -236,6 +238,32 @@ private slots:
         QFETCH(QString, delimiter);
         QFETCH(QStringList, names);
         QCOMPARE(SplitExtractedList(DomainListFromScript(output, delimiter)), names);
+    }
+
+    // Malformed tags too: the removal of one tag can join the text around it into
+    // another one, or leave a copy of a later tag behind.
+    void domainListTagsAsThePlainLoop()
+    {
+        const QString bar = QStringLiteral("|");
+        QCOMPARE(DomainListFromScript(QStringLiteral("<br>x<y<br>z>w"), bar), QStringLiteral("xw"));
+        QCOMPARE(DomainListFromScript(QStringLiteral("a<><ab<>"), bar), QStringLiteral("a<ab"));
+
+        const QList<QStringList> alphabets{
+            {"<", ">", "a", "b"},
+            {"<", ">", "a"},
+            {"<", ">", "<a>", "a", "b", "<", ">"},
+            {"<", ">", "<br>", "</", "x", "y", "|", " ", "\r\n", "\r", "B"},
+        };
+        QRandomGenerator rng(23);
+        for (const QStringList& alphabet : alphabets) {
+            for (int round = 0; round < 30000; ++round) {
+                const QString text = RandomPieces(rng, alphabet, round % 3 ? 12 : 40);
+                const QString fast = DomainListFromScript(text, bar);
+                const QString plain = DomainListPlainly(text, bar);
+                if (fast != plain)
+                    QFAIL(qPrintable(QStringLiteral("%1 gives %2, the plain loop %3").arg(text, fast, plain)));
+            }
+        }
     }
 
     void splitTrimsBlanksOnly()

@@ -54,6 +54,7 @@ private slots:
     void unreadableValueKeepsTheBox();
     void missingHelpFileKeepsWindowHidden();
     void oneHelpWindowLoadsOnce();
+    void helpWindowWhollyOnScreen();
     void nonRtfHelpFileShownAsText();
     void shippedHelpFileReads();
 
@@ -234,6 +235,46 @@ void TestHelpAbout::oneHelpWindowLoadsOnce()
     w = ShowHelpWindow();
     QVERIFY(w != nullptr);
     QVERIFY(!w->Check1->isChecked());
+}
+
+// Wherever the main window stands and wherever the help window was left, the Help
+// menu puts it, frame included, on the screen's free area.
+void TestHelpAbout::helpWindowWhollyOnScreen()
+{
+    QVERIFY(WriteFile(dir->filePath("app/Help.rtf"), kHelpRtf));
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    const QRect area = main.screen()->availableGeometry();
+    const auto inside = [&](const Form8* w) {
+        return w->isVisible() && area.contains(w->frameGeometry());
+    };
+
+    Form8* w = ShowHelpWindowAtStartup(&main);
+    QVERIFY(inside(w));
+    QPointer<Form8> old = w;
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 2000);
+    w = ShowHelpWindow(&main); // the second time
+    QVERIFY(inside(w));
+
+    // Left partly below the screen, then asked for again: moved up as far as it takes.
+    w->move(w->x() + 5, area.bottom() - 100);
+    QVERIFY(!inside(w));
+    const int left = w->x();
+    QCOMPARE(ShowHelpWindow(&main), w);
+    QVERIFY(inside(w));
+    QCOMPARE(w->x(), left);
+    QCOMPARE(w->frameGeometry().bottom(), area.bottom());
+
+    // The main window near the bottom of the screen.
+    UnloadHelpWindow();
+    main.move(area.left() + 40, area.bottom() - 60);
+    w = ShowHelpWindow(&main);
+    QVERIFY(inside(w));
+    w->hide();
+    QCOMPARE(ShowHelpWindow(&main), w);
+    QVERIFY(inside(w));
 }
 
 void TestHelpAbout::nonRtfHelpFileShownAsText()

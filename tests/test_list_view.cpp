@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QtTest>
@@ -72,6 +73,28 @@ struct Fixture {
     }
 };
 
+// Records each caption the header hands the style to draw, with its room and the
+// painter's font at that moment.
+class HeaderLabelProbe : public QProxyStyle {
+public:
+    struct Label {
+        QString text;
+        QRect rect;
+        QFont font;
+        Qt::Alignment alignment;
+    };
+    mutable QList<Label> labels;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_HeaderLabel)
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option))
+                labels.append({header->text, header->rect, painter->font(), header->textAlignment});
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 } // namespace
 
 class TestListView : public QObject {
@@ -96,6 +119,8 @@ private slots:
     void columnWidthsConvertFromTwips_data();
     void columnWidthsConvertFromTwips();
     void listBoxStyleHidesHeader();
+    void headerCaptionsElided_data();
+    void headerCaptionsElided();
     void labelEditRequests();
     void switchingAndLosingTheList();
 };
@@ -461,6 +486,70 @@ void TestListView::listBoxStyleHidesHeader()
     view.setListBoxStyle(false);
     QVERIFY(!view.isHeaderHidden());
     QVERIFY(!view.isColumnHidden(1));
+}
+
+void TestListView::headerCaptionsElided_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width"); // pixels
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("fits") << "HTML Link" << 300 << true;
+    QTest::newRow("one letter too many") << "HTML Link" << -1 << false;
+    QTest::newRow("narrow") << "HTML Name" << 40 << false;
+    QTest::newRow("long caption") << "Description" << 55 << false;
+    QTest::newRow("the least a section has") << "Website" << 1 << false;
+    QTest::newRow("short caption") << "#" << 30 << true;
+    QTest::newRow("past the right edge") << "A caption wider than the whole list: the list is four hundred pixels wide, and this is more" << 1000 << false;
+}
+
+// A caption wider than its section ends in "…" within the label's room, as the cells
+// do, instead of being cut at the section's edge.
+void TestListView::headerCaptionsElided()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+
+    ListItems list;
+    list.addColumn(caption);
+    list.addColumn("Next");
+    list.add("row");
+    ListView view;
+    view.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    view.setItems(&list);
+    HeaderLabelProbe probe;
+    view.header()->setStyle(&probe);
+    view.resize(400, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QFontMetrics metrics(view.header()->font());
+    if (width < 0) // just short of the whole caption beside the margins
+        width = metrics.horizontalAdvance(caption) + 2 * view.header()->style()->pixelMetric(QStyle::PM_HeaderMargin) - 1;
+    view.header()->resizeSection(0, width);
+    width = view.header()->sectionSize(0); // not below the header's least
+    probe.labels.clear();
+    view.header()->viewport()->grab();
+
+    const auto label = std::find_if(probe.labels.cbegin(), probe.labels.cend(), [&](const auto& l) {
+        return l.rect.right() < view.header()->sectionPosition(1);
+    });
+    QVERIFY(label != probe.labels.cend());
+    QVERIFY(label->rect.width() <= width);
+    // At the section's left, as the cells: a wide section keeps its caption in view.
+    QVERIFY(label->alignment & Qt::AlignLeft);
+    const int advance = QFontMetrics(label->font).horizontalAdvance(label->text);
+    QVERIFY2(advance <= label->rect.width(), qPrintable(label->text));
+    QVERIFY2(label->rect.left() + advance <= view.header()->viewport()->width(), qPrintable(label->text));
+    if (whole) {
+        QCOMPARE(label->text, caption);
+        return;
+    }
+    QVERIFY(label->text != caption);
+    if (!label->text.isEmpty()) {
+        QVERIFY2(label->text.endsWith(QChar(0x2026)), qPrintable(label->text));
+        QVERIFY(caption.startsWith(label->text.chopped(1)));
+    }
 }
 
 void TestListView::labelEditRequests()

@@ -4,9 +4,11 @@
 // of the program and settings folders, answers in place of modal boxes. The program
 // itself never calls them.
 //
-// Each is defined in the layer it reaches into; this header only declares them, with
-// no widget header in it, so that a test of the windowless layers can include it too.
-// A seam of the controls or the windows is then declared there but never linked.
+// Each is defined in the layer it reaches into, in a file that includes this header so
+// that the two cannot drift apart; the one exception to the layering (ARCHITECTURE.md).
+// It only declares them, with nothing but QtCore and the standard library in it, so
+// that a test of the windowless layers, and every layer, can include it. A seam of
+// the controls or the windows is then declared there but never linked.
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #include "base/services.h"
+#include "app/test_hooks.h"
 
 #include <QCoreApplication>
 #include <QDir>

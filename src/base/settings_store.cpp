@@ -1,4 +1,5 @@
 #include "base/settings_store.h"
+#include "app/test_hooks.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

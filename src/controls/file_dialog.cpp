@@ -1,4 +1,5 @@
 #include "controls/file_dialog.h"
+#include "app/test_hooks.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>

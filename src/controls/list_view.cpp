@@ -13,7 +13,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 // Shows the list to Qt's view: turns the list's icon numbers and 0xBBGGRR colours
 // into what Qt's views draw, so the list object itself needs nothing from QtGui.
@@ -210,8 +213,45 @@ public:
     }
 };
 
+namespace {
+
+// Qt's header cuts a caption that is wider than its section wherever the section
+// ends, often inside a letter. The cells below end such a text in "…"; so does this.
+class ElidingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        // The section's rectangle is set only after this; the label's room in it is
+        // what the style leaves beside margins and sort arrow, up to the right edge
+        // when the section runs past it.
+        const int shown = std::min(sectionSize(logicalIndex), viewport()->width() - sectionViewportPosition(logicalIndex));
+        QStyleOptionHeaderV2 sized;
+        static_cast<QStyleOptionHeader&>(sized) = *option;
+        sized.rect = QRect(0, 0, std::max(shown, 0), viewport()->height());
+        const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &sized, this).width();
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, room);
+        if (auto* v2 = qstyleoption_cast<QStyleOptionHeaderV2*>(option))
+            v2->textElideMode = Qt::ElideNone;
+    }
+};
+
+} // namespace
+
 ListView::ListView(QWidget* parent) : QTreeView(parent)
 {
+    // In place of the tree view's own header, set up as that one is.
+    auto* eliding = new ElidingHeader(Qt::Horizontal, this);
+    eliding->setDefaultAlignment(header()->defaultAlignment());
+    eliding->setSectionsMovable(header()->sectionsMovable());
+    eliding->setStretchLastSection(header()->stretchLastSection());
+    setHeader(eliding);
+    // Scrolling moves the drawn captions along; one cut for the old edge must not stay.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, eliding->viewport(),
+            qOverload<>(&QWidget::update));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

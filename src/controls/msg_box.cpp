@@ -1,4 +1,5 @@
 #include "controls/msg_box.h"
+#include "app/test_hooks.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

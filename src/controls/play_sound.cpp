@@ -1,4 +1,5 @@
 #include "controls/play_sound.h"
+#include "app/test_hooks.h"
 
 #include <QApplication>
 #include <QAudioDevice>

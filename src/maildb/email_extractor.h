@@ -1,7 +1,7 @@
 #pragma once
-// The address test of the e-mail extractor, the scan's per-page step that looks for
+// The address test of the e-mail extractor, the scan step that would look for
 // addresses in the flat copy of a saved page (ScanEngine::GetEmails, in
-// scan/engine_emails.cpp).
+// scan/engine_emails.cpp); nothing calls that step.
 
 #include <QString>
 

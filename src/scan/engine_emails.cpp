@@ -1,6 +1,7 @@
 // The scan's e-mail step: reads the flat copy of a saved page, counts and stores each
 // valid address that the e-mail database does not hold yet, records the site of its
-// domain, and moves the scan on to the next page as the link step does.
+// domain, and moves the scan on to the next page as the link step does. Page saving
+// hands pages to the link step only, so nothing reaches this one.
 
 #include <QCoreApplication>
 #include <QFile>

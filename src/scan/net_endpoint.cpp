@@ -1,4 +1,5 @@
 #include "scan/net_endpoint.h"
+#include "app/test_hooks.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -359,7 +359,7 @@ void Form1::Wire()
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
     connect(cmdWebsite, &QPushButton::clicked, this, [] { frmWebsite::Open(); });
-    connect(mnuHelpItem[0], &QAction::triggered, this, [] { ShowHelpWindow(); });
+    connect(mnuHelpItem[0], &QAction::triggered, this, [this] { ShowHelpWindow(this); });
     connect(mnuAboutItem[0], &QAction::triggered, this, [] { ShowAboutBox(); });
     SetBrowserWindowOpener([]() -> WebBrowser* {
         frmWebsite* window = frmWebsite::Open();
@@ -432,7 +432,7 @@ void Form1::Form_Load()
         // the Page Builder's caption.
         DrawOnlyUncovered(Get<QLabel>("Label10"));
     }
-    ShowHelpWindowAtStartup(); // unless the user turned "Show at Startup" off
+    ShowHelpWindowAtStartup(this); // unless the user turned "Show at Startup" off
     engine.ResetCounters();
     WebBrowser1->Navigate(strWebsite);
     WebBrowser2->Navigate(QStringLiteral("about:blank"));

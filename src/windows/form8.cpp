@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -36,6 +37,28 @@ QPointer<Form8>& LoadedHelpWindow()
 {
     static QPointer<Form8> window;
     return window;
+}
+
+// What the window manager adds around a window; nothing before it has framed it.
+QMargins FrameMargins(const QWidget* window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Moves a window so that it lies wholly within `area`, frame included: into its middle
+// when `centre`, otherwise as little as it takes. One larger than the area keeps its
+// top left corner in it.
+void MoveWithin(QWidget* window, const QRect& area, const QMargins& frame, bool centre)
+{
+    QRect outer = window->geometry().marginsAdded(frame);
+    if (centre)
+        outer.moveCenter(area.center());
+    outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
+    window->move(outer.topLeft()); // a window's position is its frame's
 }
 
 } // namespace
@@ -153,16 +176,45 @@ void Form8::resizeEvent(QResizeEvent* event)
     Check1->move(Px(this, kCheckLeft), rtf1->height() + Px(this, kCheckTop - kRtfHeight));
 }
 
+void Form8::PlaceOnScreenOf(QWidget* mainWindow, bool fresh)
+{
+    const QScreen* screen = WidgetScreen(mainWindow ? mainWindow : this);
+    if (!screen)
+        return;
+    m_area = screen->availableGeometry();
+    // Until the window manager has framed this window, the main window's frame stands
+    // in for its own: both get the same.
+    QMargins frame = FrameMargins(this);
+    if (frame.isNull() && mainWindow)
+        frame = FrameMargins(mainWindow->window());
+    const bool elsewhere = !m_area.intersects(geometry().marginsAdded(frame));
+    MoveWithin(this, m_area, frame, fresh || elsewhere);
+    m_framePending = FrameMargins(this).isNull();
+}
+
+void Form8::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Framed at last: where the frame turned out larger than assumed, it still fits.
+    if (m_framePending && !FrameMargins(this).isNull()) {
+        m_framePending = false;
+        MoveWithin(this, m_area, FrameMargins(this), false);
+    }
+}
+
 Form8* HelpWindow() { return LoadedHelpWindow().data(); }
 
-Form8* ShowHelpWindow()
+Form8* ShowHelpWindow(QWidget* mainWindow)
 {
     Form8* window = LoadedHelpWindow().data();
-    if (!window) {
+    const bool fresh = !window;
+    if (fresh) {
         window = new Form8;
         LoadedHelpWindow() = window;
         window->Form_Load();
     }
+    // Wholly on the main window's screen, whether new or shown again.
+    window->PlaceOnScreenOf(mainWindow, fresh);
     window->show();
     if (window->isVisible()) {
         window->raise();
@@ -179,7 +231,10 @@ bool ShowHelpAtStartup()
     return error.number != 0 || value == QLatin1String("1");
 }
 
-Form8* ShowHelpWindowAtStartup() { return ShowHelpAtStartup() ? ShowHelpWindow() : nullptr; }
+Form8* ShowHelpWindowAtStartup(QWidget* mainWindow)
+{
+    return ShowHelpAtStartup() ? ShowHelpWindow(mainWindow) : nullptr;
+}
 
 void UnloadHelpWindow()
 {

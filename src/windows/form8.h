@@ -33,14 +33,22 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Moves the window, frame included, wholly onto the available area of the main
+    // window's screen (the window's own without one): `fresh`, or coming from another
+    // screen, into its middle; otherwise as little as it takes.
+    void PlaceOnScreenOf(QWidget* mainWindow, bool fresh);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
 
     bool m_loaded = false;
     bool m_missing = false;
+    QRect m_area;               // where the last placing put the window
+    bool m_framePending = false; // placed before the window manager framed it
 };
 
 // ---- What the main window calls ----------------------------------------------
@@ -49,13 +57,14 @@ private:
 Form8* HelpWindow();
 
 // The Help menu's "View Help File": loads the help window unless it is loaded,
-// then shows it modeless and brings it forward. Returns the window.
-Form8* ShowHelpWindow();
+// puts it wholly on the main window's screen, then shows it modeless and brings it
+// forward. Returns the window.
+Form8* ShowHelpWindow(QWidget* mainWindow = nullptr);
 
 // Start-up: "showHelp" read from the machine-wide store (a failed read counts
 // as "1"); "1" opens the help window as ShowHelpWindow does. Returns the
 // window it opened, or null.
-Form8* ShowHelpWindowAtStartup();
+Form8* ShowHelpWindowAtStartup(QWidget* mainWindow = nullptr);
 
 // The main window's unload: closes the help window when one is loaded.
 void UnloadHelpWindow();

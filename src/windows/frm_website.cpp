@@ -1,4 +1,5 @@
 #include "windows/frm_website.h"
+#include "app/test_hooks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
