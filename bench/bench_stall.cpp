@@ -41,6 +41,10 @@
 
 namespace {
 
+// When the user clicks Stop or closes the automation window: the click waits in the
+// queue until the event loop takes it, so it is timed from here.
+constexpr qint64 kClickAtMs = 3000;
+
 struct Scenario {
     const char* name;
     const char* what;
@@ -200,8 +204,8 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
             loop.quit();
         });
         if (name != "scan-silent-limit") {
-            QTimer::singleShot(3000, [&] {
-                pressedAt = clock.elapsed();
+            QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
+                pressedAt = kClickAtMs;
                 f.cmdStop->click();
             });
         }
@@ -209,8 +213,8 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     } else {
         Form4* w = automation;
         QPointer<Form4> window = w;
-        QTimer::singleShot(3000, [&] {
-            pressedAt = clock.elapsed();
+        QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
+            pressedAt = kClickAtMs;
             if (window)
                 window->close();
             handledAt = clock.elapsed();
