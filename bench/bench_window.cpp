@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_display.h"
 #include "bench_host.h"
 #include "bench_process.h"
 #include "bench_site.h"
@@ -221,62 +222,6 @@ struct RunResult {
     double mainCpu = -1, processCpu = -1;
 };
 
-// Xvfb and a window manager when there is no display; stopped again at exit.
-struct XDisplay {
-    pid_t xvfb = -1, wm = -1;
-    bool start()
-    {
-        if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
-            return true;
-        const std::string xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString();
-        if (xvfbPath.empty()) {
-            std::fprintf(stderr, "no display and no Xvfb (scripts/install-deps installs it)\n");
-            return false;
-        }
-        const std::string name = ":" + std::to_string(90 + ::getpid() % 500);
-        xvfb = Spawn({xvfbPath, name, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"});
-        ::setenv("DISPLAY", name.c_str(), 1);
-        const std::string socket = "/tmp/.X11-unix/X" + name.substr(1);
-        for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
-            ::usleep(50000);
-        const std::string wmPath = QStandardPaths::findExecutable(QStringLiteral("openbox")).toStdString();
-        if (!wmPath.empty()) {
-            wm = Spawn({wmPath});
-            ::usleep(500000);
-        } else {
-            std::printf("no openbox: the window cannot be maximised or minimised\n");
-        }
-        std::printf("display: Xvfb %s 1920x1200x24%s\n", name.c_str(), wmPath.empty() ? "" : ", openbox");
-        return true;
-    }
-    ~XDisplay()
-    {
-        for (pid_t pid : {wm, xvfb})
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-    }
-    static pid_t Spawn(const std::vector<std::string>& args)
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            FILE* null = std::fopen("/dev/null", "w");
-            if (null) {
-                ::dup2(fileno(null), STDOUT_FILENO);
-                ::dup2(fileno(null), STDERR_FILENO);
-            }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-};
-
 const char* const kCrawlers[] = {"window", "minimised", "engine", "wget"};
 
 int Usage()
@@ -329,7 +274,7 @@ int main(int argc, char** argv)
     if (pages < 1 || runs < 1)
         return Usage();
 
-    XDisplay display;
+    bench::XDisplay display;
     if (!display.start())
         return 1;
     // The browsers refuse to run as root with their sandbox on.

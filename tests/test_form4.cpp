@@ -27,6 +27,7 @@
 #include "controls/msg_box.h"
 #include "base/settings_store.h"
 #include "support/lists.h"
+#include "support/freeze_watch.h"
 #include "support/loopback.h"
 #include "support/settings_stores.h"
 #include "support/window_hooks.h"
@@ -53,6 +54,9 @@ HttpFixture::Behaviour Slow()
 }
 
 QByteArray Padded(const QByteArray& body) { return body + "<!--" + QByteArray(3000, '.') + "-->"; }
+
+// Longest pause of the event loop that is still no freeze, also under a sanitizer.
+constexpr qint64 kStallBoundMs = 1000;
 
 } // namespace
 
@@ -457,6 +461,89 @@ private slots:
         QTimer::singleShot(100, [&] { delete form; }); // as when its parent goes away
         window->Command1_Click();
         QVERIFY(form.isNull());
+    }
+
+    // A server that accepts and then keeps the window waiting (silent, or its header a
+    // few bytes a second): the window keeps answering, its close ends the fetch at once,
+    // and a slow answer that does come is read as any other.
+    void slowServerKeepsTheWindowAnswering_data()
+    {
+        QTest::addColumn<int>("button");    // 0 Get Links, 1 Get Links from a domain list, 2 posting
+        QTest::addColumn<int>("chunkSize"); // 0 silent, else the answer in pieces this big
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<bool>("closed");   // the window closed 300 ms into the fetch
+
+        QTest::newRow("Get Links, silent, closed") << 0 << 0 << 0 << true;
+        QTest::newRow("Get Links, header at 4 bytes a second, closed") << 0 << 2 << 500 << true;
+        QTest::newRow("Get Links, slow page") << 0 << 8 << 60 << false;
+        QTest::newRow("domain list, silent, closed") << 1 << 0 << 0 << true;
+        QTest::newRow("posting, silent, closed") << 2 << 0 << 0 << true;
+        QTest::newRow("posting, header at 4 bytes a second, closed") << 2 << 2 << 500 << true;
+        QTest::newRow("posting, slow answer") << 2 << 8 << 60 << false;
+    }
+    void slowServerKeepsTheWindowAnswering()
+    {
+        QFETCH(int, button);
+        QFETCH(int, chunkSize);
+        QFETCH(int, trickleMs);
+        QFETCH(bool, closed);
+
+        const QString path = button == 0   ? QStringLiteral("/links.htm")
+                             : button == 1 ? QStringLiteral("/domains.php")
+                                           : QStringLiteral("/p?d=a.example");
+        server.setPage(kUser, path, button == 0 ? kLinksPage : QByteArray("alpha.com|beta.org"));
+        HttpFixture::Behaviour how;
+        how.silent = chunkSize == 0;
+        how.chunkSize = chunkSize;
+        how.trickleMs = trickleMs;
+        server.setBehaviour(kUser, path, how);
+        AddResult("a.example", "Direct Link", "a.example/l.htm");
+
+        Open();
+        form->Text1->setText(QStringLiteral("http://mysite.example/links.htm"));
+        form->Option1[button == 1 ? 1 : 0]->click();
+        form->Text2->setText(QStringLiteral("http://mysite.example/domains.php"));
+        form->Combo1->setCurrentIndex(0);
+        form->Text3->setText(QStringLiteral("http://mysite.example/p?d=$domain"));
+
+        QElapsedTimer clock;
+        qint64 closedAt = -1;
+        QTimer user;
+        user.setInterval(10);
+        qint64 requestAt = -1;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (requestAt < 0 && server.requestCount() > 0)
+                requestAt = clock.elapsed();
+            if (closed && requestAt >= 0 && closedAt < 0 && clock.elapsed() - requestAt >= 300) {
+                closedAt = clock.elapsed();
+                form->close();
+            }
+        });
+        FreezeWatch watch;
+        clock.start();
+        user.start();
+        if (button == 2)
+            form->Command2_Click();
+        else
+            form->Command1_Click();
+        const qint64 returnedAt = clock.elapsed();
+        const qint64 gap = watch.longestGapMs();
+
+        QVERIFY2(gap < kStallBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(List1.count(), 0);
+        if (closed) {
+            QVERIFY(closedAt >= 0);
+            QVERIFY2(returnedAt - closedAt < kStallBoundMs,
+                     qPrintable(QStringLiteral("went on %1 ms").arg(returnedAt - closedAt)));
+            QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        } else if (button == 0) {
+            QCOMPARE(Candidates(), (QStringList{"alpha.com/links.htm", "www.beta.org/x.html"}));
+            QCOMPARE(form->StatusText(), QStringLiteral("Finished Downloading - 2 links found."));
+        } else {
+            QCOMPARE(Plain(form->Text4->toPlainText()),
+                     QStringLiteral("\nURL: http://mysite.example/p?d=a.example\n\nReturned: alpha.com|beta.org\n"));
+        }
     }
 
     void openBringsTheSameWindow()

@@ -7,6 +7,7 @@
 #include "app/test_hooks.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
+#include "support/freeze_watch.h"
 #include "support/loopback.h"
 
 namespace {
@@ -19,6 +20,8 @@ const QString kAfterRow = QStringLiteral("after.example|Direct Link|001|after.ex
 
 // Longest pause of the event loop that is still no freeze, also under a sanitizer.
 constexpr qint64 kFreezeBoundMs = 2000;
+// The same while the program only waits for a server: nothing to work on meanwhile.
+constexpr qint64 kWaitFreezeBoundMs = 1000;
 
 // The requests that reached one host, in order: "S " for the scan's own socket,
 // "C " for the web fetch (the only one that sends a user agent), then the path.
@@ -41,33 +44,6 @@ QStringList RequestsFor(const HttpFixture& fixture, const QString& host)
     }
     return out;
 }
-
-// A short timer on the event loop; the longest time between two of its ticks tells
-// whether the program froze.
-class FreezeWatch {
-public:
-    FreezeWatch()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        since.start();
-        timer.start();
-    }
-    qint64 longestGapMs()
-    {
-        tick();
-        return longest;
-    }
-
-private:
-    void tick()
-    {
-        longest = std::max(longest, since.restart());
-    }
-    QTimer timer;
-    QElapsedTimer since;
-    qint64 longest = 0;
-};
 
 struct ScanRun {
     bool ended = false;
@@ -437,6 +413,115 @@ private slots:
         QCOMPARE(rig.stats.lStatPagesScanned, pagesScanned);
         QCOMPARE(rig.stats.lStatPagesFound, pagesFound);
         QCOMPARE(rig.stats.lStatLinksFound, linksFound);
+        QVERIFY(!rig.engine.emulate());
+    }
+
+    // A redirect marker whose target accepts the connection and then keeps the scan
+    // waiting: the window goes on answering, Stop, Next and the window's close end the
+    // fetch at once, and otherwise it ends at the time limit, read as an empty page.
+    void redirectTargetKeepsTheScanWaiting_data()
+    {
+        QTest::addColumn<int>("chunkSize"); // how the target answers: 0 silent, else pieces this big
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<int>("action");    // 0 none (the time limit ends it), 1 Stop, 2 Next, 3 the window closes
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<int>("reports");
+
+        const QString none = QStringLiteral("hostile.example|None Found|000|hostile.example");
+        const QStringList ended{none, kAfterRow};
+        QTest::newRow("silent, time limit") << 0 << 0 << 0 << ended << 1;
+        QTest::newRow("header at 4 bytes a second, time limit") << 2 << 500 << 0 << ended << 1;
+        QTest::newRow("body pieces 300 ms apart, time limit") << 64 << 300 << 0 << ended << 1;
+        QTest::newRow("silent, Stop") << 0 << 0 << 1 << QStringList{} << 1;
+        QTest::newRow("header at 4 bytes a second, Stop") << 2 << 500 << 1 << QStringList{} << 1;
+        QTest::newRow("silent, Next") << 0 << 0 << 2 << ended << 1;
+        QTest::newRow("silent, window closes") << 0 << 0 << 3 << QStringList{} << 0;
+    }
+    void redirectTargetKeepsTheScanWaiting()
+    {
+        QFETCH(int, chunkSize);
+        QFETCH(int, trickleMs);
+        QFETCH(int, action);
+        QFETCH(QStringList, results);
+        QFETCH(int, reports);
+
+        fixture.setPage(kHostile, QStringLiteral("/"),
+                        "<html><head><title>Object moved</title></head>\r\n"
+                        "<body><a href=\"http://hostile.example/target.html\">here</a></body></html>");
+        // The link back comes too late to arrive before the limit.
+        fixture.setPage(kHostile, QStringLiteral("/target.html"), QByteArray(3000, ' ') + kLinkBack);
+        HttpFixture::Behaviour how;
+        how.silent = chunkSize == 0;
+        how.chunkSize = chunkSize;
+        how.trickleMs = trickleMs;
+        fixture.setBehaviour(kHostile, QStringLiteral("/target.html"), how);
+
+        Rig rig;
+        const int limitSeconds = action == 0 ? 2 : 60;
+        rig.host.timeoutText = QString::number(limitSeconds);
+        addSites(rig, QStringLiteral("1"));
+
+        QElapsedTimer clock;
+        qint64 fetchAt = -1, actedAt = -1, fetchEndedAt = -1, returnedAt = -1;
+        // Seen from the scan's own steps: the page step that takes the fetched text.
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 2 && text == QLatin1String("Saving to HTML") && fetchAt >= 0 && fetchEndedAt < 0)
+                fetchEndedAt = clock.elapsed();
+        };
+        // A user's click 300 ms into the fetch: it can only run inside the fetch.
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (fetchAt < 0 && RequestsFor(fixture, kHostile).contains(QStringLiteral("C /target.html")))
+                fetchAt = clock.elapsed();
+            if (action == 0 || fetchAt < 0 || actedAt >= 0 || clock.elapsed() - fetchAt < 300)
+                return;
+            actedAt = clock.elapsed();
+            if (action == 1)
+                rig.engine.cmdStop_Click();
+            else if (action == 2)
+                rig.engine.cmdNextSearch_Click();
+            else
+                rig.engine.Halt();
+        });
+
+        FreezeWatch watch;
+        clock.start();
+        user.start();
+        rig.engine.Command1_Click();
+        // The fetch runs nested in this loop's waits: it has ended when a wait returns.
+        for (int i = 0; i < 10000 && rig.engine.scanning() && clock.elapsed() < 30000; ++i) {
+            QTest::qWait(20);
+            if (actedAt >= 0 && returnedAt < 0)
+                returnedAt = clock.elapsed();
+        }
+        const bool ended = !rig.engine.scanning();
+        const qint64 gap = watch.longestGapMs();
+        rig.host.onStatus = nullptr;
+        if (!ended)
+            rig.engine.cmdStop_Click();
+
+        QVERIFY2(ended, "the scan hung");
+        QVERIFY2(gap < kWaitFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
+        QVERIFY(fetchAt >= 0);
+        if (action == 0) {
+            QVERIFY(fetchEndedAt >= 0);
+            const qint64 waited = fetchEndedAt - fetchAt;
+            QVERIFY2(waited >= limitSeconds * 1000 - 200 && waited < limitSeconds * 1000 + kWaitFreezeBoundMs,
+                     qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+        } else {
+            QVERIFY(returnedAt >= 0);
+            QVERIFY2(returnedAt - actedAt < kWaitFreezeBoundMs,
+                     qPrintable(QStringLiteral("went on %1 ms").arg(returnedAt - actedAt)));
+            if (action != 2) // after Next the next site's page is the one saved
+                QCOMPARE(fetchEndedAt, qint64(-1)); // nothing of the abandoned target was read
+        }
+        QCOMPARE(Rows(rig.List3), results);
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
+        QCOMPARE(RequestsFor(fixture, kHostile), (QStringList{"S /", "C /target.html"}));
+        QCOMPARE(RequestsFor(fixture, kAfter), action == 1 || action == 3 ? QStringList{} : QStringList{"S /"});
+        QCOMPARE(rig.host.reports, reports);
+        QVERIFY(!rig.engine.WatchdogsArmed());
         QVERIFY(!rig.engine.emulate());
     }
 };

@@ -4,8 +4,10 @@
 #include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "scan/net_endpoint.h"
+#include "scan/scan_limits.h"
 #include "scan/web_fetch.h"
 #include "base/code_page.h"
+#include "support/freeze_watch.h"
 #include "support/loopback.h"
 
 #include <QStringDecoder>
@@ -23,6 +25,9 @@ QByteArray MixedBytes(int size)
         bytes[i] = char((i * 7 + i / 256) & 0xFF);
     return bytes;
 }
+
+// Longest pause of the event loop that is still no freeze, also under a sanitizer.
+constexpr qint64 kStallBoundMs = 1000;
 
 } // namespace
 
@@ -47,6 +52,8 @@ private slots:
     void proxyFromEnvironmentIgnored();
     void eventsRunBetweenChunksOnly_data();
     void eventsRunBetweenChunksOnly();
+    void waitingServerLetsEventsRun_data();
+    void waitingServerLetsEventsRun();
 
     void urlEncode_data();
     void urlEncode();
@@ -276,6 +283,77 @@ void TestWebFetch::eventsRunBetweenChunksOnly()
     QCOMPARE(ran, eventsRun);
     if (!ran)
         QTRY_VERIFY_WITH_TIMEOUT(ran, 2000); // let the posted call run before `ran` goes out of scope
+}
+
+// A server that keeps the fetch waiting (silent after the request, the header two
+// bytes at a time, body pieces far apart) holds the event loop no longer than a turn,
+// and the fetch ends when the caller says so or at its time limit.
+void TestWebFetch::waitingServerLetsEventsRun_data()
+{
+    QTest::addColumn<int>("chunkSize"); // 0: silent
+    QTest::addColumn<int>("trickleMs");
+    QTest::addColumn<bool>("stopped");  // ended by the caller, else by a limit of 1 s
+    QTest::addColumn<bool>("bodyBegun");
+
+    QTest::newRow("silent, given up") << 0 << 0 << true << false;
+    QTest::newRow("silent, time limit") << 0 << 0 << false << false;
+    QTest::newRow("header at 4 bytes a second, given up") << 2 << 500 << true << false;
+    QTest::newRow("header at 4 bytes a second, time limit") << 2 << 500 << false << false;
+    QTest::newRow("body pieces 300 ms apart, given up") << 64 << 300 << true << true;
+    QTest::newRow("body pieces 300 ms apart, time limit") << 64 << 300 << false << true;
+}
+
+void TestWebFetch::waitingServerLetsEventsRun()
+{
+    QFETCH(int, chunkSize);
+    QFETCH(int, trickleMs);
+    QFETCH(bool, stopped);
+    QFETCH(bool, bodyBegun);
+
+    const QByteArray page = MixedBytes(2000);
+    m_server.setPage(QStringLiteral("slow.test"), QStringLiteral("/p.html"), page);
+    HttpFixture::Behaviour how;
+    how.silent = chunkSize == 0;
+    how.chunkSize = chunkSize;
+    how.trickleMs = trickleMs;
+    m_server.setBehaviour(QStringLiteral("slow.test"), QStringLiteral("/p.html"), how);
+
+    constexpr qint64 kGiveUpAfterMs = 700;
+    QElapsedTimer clock;
+    qint64 gaveUpAt = -1;
+    int turns = 0;
+    const auto between = [&] {
+        ++turns;
+        QCoreApplication::processEvents();
+        if (!stopped || clock.elapsed() < kGiveUpAfterMs)
+            return true;
+        if (gaveUpAt < 0)
+            gaveUpAt = clock.elapsed();
+        return false;
+    };
+
+    FreezeWatch watch;
+    clock.start();
+    QString address = QStringLiteral("slow.test/p.html");
+    const UrlFetch fetched = FetchUrl(address, between, kMaxPageBytes, stopped ? 0 : 1);
+    const qint64 took = clock.elapsed();
+    const qint64 gap = watch.longestGapMs();
+
+    QVERIFY2(gap < kStallBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
+    QVERIFY2(turns >= 10, qPrintable(QString::number(turns)));
+    QCOMPARE(m_server.requestCount(), 1);
+    QVERIFY(!fetched.ok);
+    QCOMPARE(fetched.stopped, stopped);
+    if (stopped) {
+        QVERIFY(gaveUpAt >= 0);
+        QVERIFY2(took - gaveUpAt < kStallBoundMs, qPrintable(QStringLiteral("went on %1 ms").arg(took - gaveUpAt)));
+    } else {
+        QVERIFY2(took >= 900 && took < 1000 + kStallBoundMs, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY(!fetched.error.isEmpty());
+    }
+    // What arrived is kept, and it is the page's beginning.
+    QCOMPARE(!fetched.body.isEmpty(), bodyBegun);
+    QCOMPARE(fetched.body, DecodeAnsi(page.left(fetched.body.size())));
 }
 
 void TestWebFetch::urlEncode_data()

@@ -182,7 +182,9 @@ void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype marke
     if (target.isEmpty())
         target = strCurUrl;
 
-    QString fetched = GetUrlSource(target);
+    // A Stop or Next handled while the fetch waits ends it at once; a target that keeps
+    // the scan waiting longer than a page may is given up as a page would be.
+    QString fetched = GetUrlSource(target, [this, serial] { return !Abandoned(serial); }, timeout);
     // The fetch let other events run: the scan may have stopped or moved on.
     if (Abandoned(serial)) {
         host.SetStatusText(2, QString());

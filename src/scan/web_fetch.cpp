@@ -19,7 +19,8 @@ namespace {
 // most this many bytes and lets events run between them.
 constexpr size_t kChunkBytes = 256;
 
-// Other events get their turn at least this often while a body arrives.
+// Other events get their turn at least this often while the fetch waits for the
+// server or a body arrives.
 constexpr qint64 kYieldSliceMs = 20;
 
 struct FetchState {
@@ -27,8 +28,20 @@ struct FetchState {
     qsizetype maxBytes = kMaxPageBytes;
     UrlFetch result;
     qint64 chunks = 0;
-    QElapsedTimer sinceYield;
+    QElapsedTimer sinceYield; // since the last turn between chunks; none before the first
+    QElapsedTimer sinceTurn;  // since the fetch began or other events last ran
 };
+
+// Lets other events run; false when the caller wants the transfer given up.
+bool TakeTurn(FetchState& state)
+{
+    const bool goOn = !*state.between || (*state.between)();
+    state.sinceYield.start();
+    state.sinceTurn.start();
+    if (!goOn)
+        state.result.stopped = true;
+    return goOn;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
@@ -44,14 +57,49 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         // chunk on its own gives the same text as decoding the whole body.
         state->result.body += DecodeAnsi(QByteArrayView(data + at, qsizetype(n)));
         if (state->chunks++ > 0 && (!state->sinceYield.isValid() || state->sinceYield.elapsed() >= kYieldSliceMs)) {
-            if (*state->between && !(*state->between)()) {
-                state->result.stopped = true;
+            if (!TakeTurn(*state))
                 return 0;
-            }
-            state->sinceYield.start();
         }
     }
     return total;
+}
+
+// Runs the transfer, letting other events in while it waits: a server that accepts
+// and stays silent, or trickles its header, must not hold the window.
+CURLcode Perform(CURL* curl, FetchState& state)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, curl);
+    CURLcode code = CURLE_RECV_ERROR;
+    bool finished = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE)
+                    code = message->data.result;
+            }
+            finished = true;
+            break;
+        }
+        const qint64 waited = state.sinceTurn.elapsed();
+        if (waited >= kYieldSliceMs) {
+            if (!TakeTurn(state))
+                break;
+            continue;
+        }
+        curl_multi_poll(multi, nullptr, 0, int(kYieldSliceMs - waited), nullptr);
+    }
+    if (!finished && state.result.stopped)
+        code = CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
 }
 
 void InitCurlOnce()
@@ -107,17 +155,18 @@ struct SList {
 
 } // namespace
 
-QString GetUrlSource(QString& address)
+QString GetUrlSource(QString& address, const std::function<bool()>& goOn, int timeLimitSeconds)
 {
-    const std::function<bool()> yield = [] {
+    const std::function<bool()> yield = [&goOn] {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
-        return true;
+        return !goOn || goOn();
     };
-    return FetchUrl(address, yield, kMaxPageBytes).body;
+    return FetchUrl(address, yield, kMaxPageBytes, timeLimitSeconds).body;
 }
 
-UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizetype maxBytes)
+UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizetype maxBytes,
+                  int timeLimitSeconds)
 {
     // Only an address without any scheme gets one; "https://x" stays as it is.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
@@ -159,12 +208,15 @@ UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizet
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (timeLimitSeconds > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeLimitSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
 
-    const CURLcode code = curl_easy_perform(curl);
+    state.sinceTurn.start();
+    const CURLcode code = Perform(curl, state);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);

@@ -428,7 +428,7 @@ void Form4::Command1_Click()
         if (!yield())
             return;
         QString request = address; // the box keeps the address as typed
-        const QString page = GetUrlSource(request);
+        const QString page = GetUrlSource(request, [&step] { return step.alive(); });
         if (!step.alive())
             return;
         list = ExtractExternalLinks(page, SiteBase(address), yield, status);
@@ -444,7 +444,7 @@ void Form4::Command1_Click()
         if (!yield())
             return;
         QString request = address;
-        const QString output = GetUrlSource(request);
+        const QString output = GetUrlSource(request, [&step] { return step.alive(); });
         if (!step.alive())
             return;
         list = DomainListFromScript(output, delimiter, yield);

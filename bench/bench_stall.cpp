@@ -1,0 +1,315 @@
+// The real main window and automation window while a server keeps the blocking web
+// fetch waiting: a partner page with a redirect marker whose target accepts the
+// connection and then sends nothing, or its answer two bytes a second. Measured: the
+// longest stall of the event loop, and how soon Stop (or closing the automation
+// window) is handled and the fetch has let go.
+//
+//   bench_stall [--runs R] [--only SCENARIO]
+//
+// Each scenario runs in a process of its own, the window shown at its design size on
+// the display (without one: Xvfb and openbox, started here). The servers are a child
+// process of this program on 127.0.0.1: nginx has no way to stay silent or trickle a
+// header.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "bench_display.h"
+#include "bench_process.h"
+#include "app/test_hooks.h"
+#include "controls/skin.h"
+#include "windows/form1.h"
+#include "windows/form4.h"
+
+namespace {
+
+// When the user clicks Stop or closes the automation window: the click waits in the
+// queue until the event loop takes it, so it is timed from here.
+constexpr qint64 kClickAtMs = 3000;
+
+struct Scenario {
+    const char* name;
+    const char* what;
+};
+const Scenario kScenarios[] = {
+    {"scan-silent-stop", "scan, marker target silent, Stop at 3 s"},
+    {"scan-trickle-stop", "scan, marker target 2 bytes/s, Stop at 3 s"},
+    {"scan-silent-limit", "scan, marker target silent, time limit 5 s"},
+    {"getlinks-silent-close", "Get Links, page silent, window closed at 3 s"},
+    {"posting-trickle-close", "posting, script 2 bytes/s, window closed at 3 s"},
+};
+
+// ---------------------------------------------------------------------------
+// The servers: "/marker-<target>" is a page whose redirect marker points at
+// "/<target>"; "/silent.html" never answers; "/trickle.html" answers a byte every
+// 500 ms. One process per connection.
+
+void Serve(int c)
+{
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+        const ssize_t n = ::read(c, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        request.append(buffer, size_t(n));
+    }
+    const size_t start = request.find(' ') + 1;
+    std::string path = request.substr(start, request.find(' ', start) - start);
+    path = path.substr(0, path.find('?'));
+    auto send = [c](const std::string& bytes) { return ::write(c, bytes.data(), bytes.size()) == ssize_t(bytes.size()); };
+    auto page = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body;
+    };
+    if (path.rfind("/marker-", 0) == 0) {
+        send(page("<html><head><title>Object moved</title></head>\r\n<body>This object may be found <a href=\""
+                  "http://partner.example/" + path.substr(8) + "\">here</a>.</body></html>"));
+    } else if (path == "/silent.html") {
+        ::sleep(600);
+    } else if (path == "/trickle.html") {
+        for (const char ch : page("alpha.example|beta.example"))
+            if (!send(std::string(1, ch)) || ::usleep(500000) != 0)
+                return;
+    } else {
+        send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }
+}
+
+// The server process, leader of its own process group so that its connections end
+// with it. Returns its id, or -1.
+pid_t StartServer(uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return -1;
+    port = ntohs(address.sin_port);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGCHLD, SIG_IGN);
+        for (;;) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            if (::fork() == 0) {
+                ::close(fd);
+                Serve(c);
+                ::_exit(0);
+            }
+            ::close(c);
+        }
+    }
+    ::setpgid(pid, pid);
+    ::close(fd);
+    return pid;
+}
+
+// ---------------------------------------------------------------------------
+// One scenario in the real windows.
+
+void WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+int RunScenario(int argc, char** argv, const std::string& name, quint16 port, const QString& scratch)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QDir().mkpath(scratch);
+    SetAppPathForTests(scratch);
+    SetSettingsFoldersForTests(scratch + QStringLiteral("/user"), scratch + QStringLiteral("/machine"));
+    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
+    LoadBranding();
+    Form1 f;
+    f.Form_Load();
+    f.show();
+    for (QCheckBox* box : {f.chkAuto, f.chkAuto2, f.chkAudioEmail, f.chkAudioNext, f.chkAudioFinished})
+        box->setChecked(false);
+    const bool scan = name.rfind("scan-", 0) == 0;
+    const bool trickle = name.find("trickle") != std::string::npos;
+    const QString target = trickle ? QStringLiteral("trickle.html") : QStringLiteral("silent.html");
+    f.txtDomain->setText(QStringLiteral("mysite.example"));
+    f.txtTimeout->setText(name == "scan-silent-limit" ? QStringLiteral("5") : QStringLiteral("60"));
+    f.Text1->setText(QStringLiteral("partner.example/marker-") + target);
+    f.cmdAdd_Click();
+    WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
+    Form4* automation = nullptr;
+    if (!scan) {
+        f.Command7_Click();
+        automation = f.form4;
+        automation->Text1->setText(QStringLiteral("http://partner.example/") + target);
+        automation->Text3->setText(QStringLiteral("http://partner.example/") + target + QStringLiteral("?d=$domain"));
+        const int row = f.list3.add(QStringLiteral("a.example"));
+        f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
+        f.list3.setSubItem(row, 3, QStringLiteral("a.example/links.htm"));
+        WaitFor([&] { return automation->windowHandle() && automation->windowHandle()->isExposed(); }, 5000);
+    }
+    WaitFor([] { return false; }, 1500); // the browsers' first pages settle
+
+    // How late a 10 ms timer comes: the longest time the windows did not answer.
+    QElapsedTimer sinceTick;
+    double maxStallMs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        maxStallMs = std::max(maxStallMs, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
+        sinceTick.start();
+    });
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 pressedAt = -1, handledAt = -1, returnedAt = -1;
+    bool ok = false;
+    QTimer::singleShot(90000, &loop, &QEventLoop::quit); // a bound: a scenario that hangs fails
+    sinceTick.start();
+    ticker.start();
+    clock.start();
+    if (scan) {
+        QObject::connect(f.cmdStop, &QPushButton::clicked, [&] { handledAt = clock.elapsed(); });
+        QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
+            if (f.engine.scanning() || f.statusPanel[0]->text() != QLatin1String("Stopped"))
+                return;
+            if (handledAt < 0)
+                handledAt = clock.elapsed(); // the scan ended by itself
+            ok = true;
+            loop.quit();
+        });
+        if (name != "scan-silent-limit") {
+            QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
+                pressedAt = kClickAtMs;
+                f.cmdStop->click();
+            });
+        }
+        f.Command1->click();
+    } else {
+        Form4* w = automation;
+        QPointer<Form4> window = w;
+        QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
+            pressedAt = kClickAtMs;
+            if (window)
+                window->close();
+            handledAt = clock.elapsed();
+        });
+        QTimer::singleShot(0, [&] {
+            (name.rfind("posting", 0) == 0 ? w->Command2 : w->Command1)->click();
+            ok = pressedAt >= 0; // the button's step ended after the close
+            loop.quit();
+        });
+    }
+    loop.exec();
+    returnedAt = clock.elapsed(); // the nested fetch has unwound
+    ticker.stop();
+    std::printf("result ok=%d stall_us=%ld pressed_ms=%lld handled_ms=%lld returned_ms=%lld rows=%d\n", ok ? 1 : 0,
+                long(maxStallMs * 1000), pressedAt, handledAt, returnedAt, f.list3.count());
+    std::fflush(stdout);
+    f.bSaved = true;
+    return ok ? 0 : 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_stall [--runs R] [--only SCENARIO]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Children: bench_stall --run SCENARIO PORT SCRATCH
+    if (argc == 5 && std::strcmp(argv[1], "--run") == 0) {
+        int childArgc = 1;
+        return RunScenario(childArgc, argv, argv[2], quint16(std::atoi(argv[3])), QString::fromLocal8Bit(argv[4]));
+    }
+    int runs = 3;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            return Usage();
+    }
+    if (runs < 1)
+        return Usage();
+
+    bench::XDisplay display;
+    if (!display.start())
+        return 1;
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    uint16_t port = 0;
+    const pid_t server = StartServer(port);
+    if (server < 0) {
+        std::fprintf(stderr, "no server\n");
+        return 1;
+    }
+    QTemporaryDir scratch;
+    const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
+    std::printf("servers on 127.0.0.1:%u; %d runs of each scenario; load %s\n", port, runs,
+                bench::LoadAverage().c_str());
+    for (const Scenario& scenario : kScenarios) {
+        if (!only.empty() && only != scenario.name)
+            continue;
+        std::vector<double> stalls, handled, returned;
+        for (int run = 0; run < runs; ++run) {
+            const std::string work = scratch.path().toStdString() + "/" + scenario.name + std::to_string(run);
+            const std::string output = work + ".out";
+            const bench::ProcessRun child =
+                bench::RunProcess({self, "--run", scenario.name, std::to_string(port), work}, output, false);
+            const std::string report = " " + bench::ReadAll(output);
+            const bool ok = child.ok && bench::Field(report, "ok") == 1;
+            const double stall = bench::Field(report, "stall_us") / 1000.0;
+            const double pressed = bench::Field(report, "pressed_ms");
+            const double done = bench::Field(report, "handled_ms") - std::max(pressed, 0.0);
+            const double back = bench::Field(report, "returned_ms") - std::max(pressed, 0.0);
+            std::printf("%-22s run %d %s  longest stall %6.1f ms  handled %7.0f ms and fetch ended %7.0f ms after %s\n",
+                        scenario.name, run + 1, ok ? "ok  " : "FAIL", stall, done, back,
+                        pressed >= 0 ? "the click" : "Start");
+            std::fflush(stdout);
+            if (ok) {
+                stalls.push_back(stall);
+                handled.push_back(done);
+                returned.push_back(back);
+            }
+        }
+        if (!stalls.empty())
+            std::printf("%-22s %s: longest stall median %.1f ms (worst %.1f); fetch ended after %.0f ms (median)\n",
+                        scenario.name, scenario.what, bench::Median(stalls),
+                        *std::max_element(stalls.begin(), stalls.end()), bench::Median(returned));
+    }
+    ::kill(-server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return 0;
+}
