@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cerrno>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // The file's bytes; "<unreadable>" when it cannot be opened, which no test writes.
 inline QByteArray ReadFile(const QString& path)
 {
@@ -20,4 +26,30 @@ inline QByteArray ReadFile(const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Root may write any file, so what a user may not write can only be tried as another
+// user: when the tests run as root, `step` runs in a child process with the ids of
+// "nobody" (65534), after the given entries were handed to that user. Returns what
+// `step` returned, or -1 when the child could not run it.
+inline int AsPlainUser(const std::function<int()>& step, const QStringList& entries = {})
+{
+    if (::geteuid() != 0)
+        return step();
+    for (const QString& entry : entries)
+        if (::lchown(QFile::encodeName(entry).constData(), 65534, 65534) != 0)
+            return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        ::_exit(step() & 0x7f);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
 }
