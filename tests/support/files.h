@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <csignal>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,9 +48,19 @@ inline int AsPlainUser(const std::function<int()>& step, const QStringList& entr
             ::_exit(255);
         ::_exit(step() & 0x7f);
     }
+    // Bounded: a child stuck on a lock another thread held at the fork must not hang
+    // the suite.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
+    for (int waited = 0;; ++waited) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if ((done < 0 && errno != EINTR) || waited == 3000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
             return -1;
+        }
+        ::usleep(10000);
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
 }
