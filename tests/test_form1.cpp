@@ -994,6 +994,34 @@ private slots:
         QVERIFY(f.bSaved);
     }
 
+    // Closing the window while a big project is read stops the reading: the window's
+    // project is left as it was, never half replaced.
+    void closingDuringOpenLeavesTheProject()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.prj"));
+        QByteArray bytes("mysite.example\r\n");
+        for (int i = 0; i < 60000; ++i)
+            bytes += "partner" + QByteArray::number(i) + ".example/links.html|1|http://p.example/|Partner|About\r\n";
+        QVERIFY(WriteFile(path, bytes));
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        fill(f, QStringLiteral("keep.example"));
+        f.cmdAdd_Click();
+        f.bSaved = true; // no exit question
+        bool closed = false;
+        QTimer::singleShot(0, &f, [&] { closed = f.close(); });
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(closed);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(f.list1.count(), 1);
+        QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
+        QCOMPARE(f.txtDomain->text(), QString());
+    }
+
     // Save over the user's own file keeps its mode; over the user's own link it writes
     // the file the link leads to and leaves the link.
     void saveKeepsModeAndFollowsTheUsersLink()
