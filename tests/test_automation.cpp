@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "app/test_hooks.h"
 #include "automation/link_candidates.h"
 #include "automation/result_posting.h"
@@ -583,6 +585,80 @@ private slots:
         QCOMPARE(file.sites.size(), whole + (rest ? 1 : 0));
         for (const ImportedSite& site : file.sites)
             QCOMPARE(site.website.size(), lineBytes - 2);
+    }
+
+    // A site list saved as "Unicode" (UTF-16 with its byte order mark) or as UTF-8 with
+    // one reads as the text it holds; a file without a mark as before.
+    void importByByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QString::fromUtf8("caf\u00e9.example|2\r\nb\u00fccher.example\r\n");
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (const QChar c : text) {
+            le += char(c.unicode() & 0xFF);
+            le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8);
+            be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16LE") << le;
+        QTest::newRow("UTF-16BE") << be;
+        QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + text.toUtf8();
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("code page") << QByteArray("caf\xE9.example|2\r\nb\xFC" "cher.example\r\n");
+    }
+    void importByByteOrderMark()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sites.txt"));
+        QVERIFY(WriteFile(path, bytes));
+        const ImportFile file = ReadSiteImportFile(path);
+        QVERIFY(file.ok);
+        QStringList sites, numbers;
+        for (const ImportedSite& site : file.sites)
+            sites << site.website, numbers << site.number;
+        QCOMPARE(sites, (QStringList{QString::fromUtf8("caf\u00e9.example"), QString::fromUtf8("b\u00fccher.example")}));
+        QCOMPARE(numbers, (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+        QCOMPARE(ParseSiteImportBytes(bytes).size(), 2);
+    }
+
+    // A UTF-16 file longer than the bound is cut at its last whole line too.
+    void importCutsUtf16AtALine()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long16.txt"));
+        const QString line = QString(499, QChar(0x0101)) + QStringLiteral("\r\n"); // 0x0101: no byte of a break
+        QByteArray block;
+        for (int i = 0; i < 1024; ++i)
+            block.append(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("\xFF\xFE") == 2);
+            for (qint64 done = 0; done <= kMaxImportBytes; done += block.size())
+                QVERIFY(file.write(block) == block.size());
+        }
+        const ImportFile file = ReadSiteImportFile(path);
+        QVERIFY(file.ok);
+        QVERIFY(file.cut);
+        QCOMPARE(file.sites.size(), (kMaxImportBytes - 2) / 1002);
+        for (const ImportedSite& site : file.sites)
+            QCOMPARE(site.website, QString(499, QChar(0x0101)));
+    }
+
+    // Only a regular file is imported: a pipe or a device is refused at once.
+    void importRefusesPipesAndDevices()
+    {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("sites.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        ImportFile file = ReadSiteImportFile(pipe);
+        QVERIFY(!file.ok);
+        QVERIFY2(file.error.contains(QLatin1String("pipe")), qPrintable(file.error));
+        file = ReadSiteImportFile(QStringLiteral("/dev/zero"));
+        QVERIFY(!file.ok);
+        QVERIFY2(file.error.contains(QLatin1String("device")), qPrintable(file.error));
+        QVERIFY(file.sites.isEmpty());
     }
 
     void importFolder()

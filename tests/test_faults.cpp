@@ -396,16 +396,20 @@ private slots:
               qPrintable(Leftovers(programFolder.path(), {QStringLiteral("killed.prj"), QStringLiteral("plain-file")}).join(' ')));
     }
 
-    // Every file the program writes, with a symbolic link to a file elsewhere or a
-    // pipe nobody reads in its place: the entry becomes a regular file with the new
-    // contents, at once, and the file elsewhere keeps its own.
+    // Every file the program writes, with a pipe nobody reads in its place (or a link to
+    // one), and the program folder's own files with a symbolic link to a file elsewhere:
+    // the entry becomes a regular file with the new contents, at once, and the file
+    // elsewhere keeps its own. (A link the user chose to save to is followed:
+    // userSavesKeepModesAndLinks.)
     void writesReplaceLinksAndPipes_data()
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("entry");
         for (const char* writer : {"project", "report", "webpage", "report copy", "copy"})
             for (const char* entry : {"symbolic link", "pipe", "link to a pipe"})
-                QTest::addRow("%s over a %s", writer, entry) << QString::fromLatin1(writer) << QString::fromLatin1(entry);
+                if (std::strcmp(entry, "symbolic link") != 0 || std::strcmp(writer, "report") == 0 ||
+                    std::strcmp(writer, "copy") == 0)
+                    QTest::addRow("%s over a %s", writer, entry) << QString::fromLatin1(writer) << QString::fromLatin1(entry);
     }
     void writesReplaceLinksAndPipes()
     {
@@ -417,7 +421,9 @@ private slots:
         QVERIFY(WriteFile(outside, "outside"));
         QCOMPARE(::mkfifo(QFile::encodeName(outsidePipe).constData(), 0600), 0);
         const QString report = folder.filePath(QStringLiteral("tempreport.html"));
-        const QString target = writer == QLatin1String("report") ? report : folder.filePath(QStringLiteral("target"));
+        const QString target = writer == QLatin1String("report")        ? report
+                               : writer == QLatin1String("report copy") ? folder.filePath(QStringLiteral("target.htm"))
+                                                                        : folder.filePath(QStringLiteral("target"));
         if (writer == QLatin1String("report copy") || writer == QLatin1String("copy"))
             QVERIFY(WriteFile(report, "<html>report</html>\r\n"));
         if (entry == QLatin1String("pipe"))
@@ -448,12 +454,122 @@ private slots:
             expected = "<html>report</html>\r\n";
         }
         QVERIFY(written);
-        const QString result = writer == QLatin1String("report copy") ? target + QStringLiteral(".htm") : target;
+        const QString result = target;
         QVERIFY(!QFileInfo(result).isSymLink());
         QVERIFY(QFileInfo(result).isFile());
         QCOMPARE(ReadFile(result), expected);
         QCOMPARE(ReadFile(outside), QByteArray("outside"));
         QVERIFY(QFileInfo(outsidePipe).exists() && !QFileInfo(outsidePipe).isFile());
+    }
+
+    // The three saves to a path the user chose, over the user's own things: a file of
+    // mode 0600 keeps its mode, a read-only file is refused with the save's failure
+    // message and nothing written, and a symbolic link (to a synced folder, say) is
+    // written at its end and stays a link.
+    void userSavesKeepModesAndLinks_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("entry");
+        for (const char* writer : {"project", "webpage", "report copy"})
+            for (const char* entry : {"file 0600", "read-only file", "link to a file 0600"})
+                QTest::addRow("%s over a %s", writer, entry) << QString::fromLatin1(writer) << QString::fromLatin1(entry);
+    }
+    void userSavesKeepModesAndLinks()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, entry);
+        QTemporaryDir folder, synced;
+        for (const QTemporaryDir* dir : {&folder, &synced})
+            QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::Permissions(0x7777)));
+        const QString report = folder.filePath(QStringLiteral("tempreport.html"));
+        QVERIFY(WriteFile(report, "<html>report</html>\r\n"));
+        const QString chosen = folder.filePath(QStringLiteral("chosen.htm"));
+        const QString file = entry.startsWith(QLatin1String("link")) ? synced.filePath(QStringLiteral("real.htm")) : chosen;
+        const bool readOnly = entry == QLatin1String("read-only file");
+        QVERIFY(WriteFile(file, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), readOnly ? 0444 : 0600), 0);
+        QStringList made{file};
+        if (file != chosen) {
+            QVERIFY(QFile::link(file, chosen));
+            made << chosen;
+        }
+
+        ProjectData project;
+        project.domain = QStringLiteral("mysite.example");
+        const QByteArray expected = writer == QLatin1String("project")   ? WriteProject(project)
+                                    : writer == QLatin1String("webpage") ? QByteArray("a\r\n\r\nb\r\n\r\nc\r\n")
+                                                                         : QByteArray("<html>report</html>\r\n");
+        // Exit codes of the saving step: 1 written, 2 refused with the failure message.
+        const int outcome = AsPlainUser(
+            [&] {
+                QString error;
+                bool ok = false;
+                if (writer == QLatin1String("project")) {
+                    ok = SaveProjectFile(chosen, project, &error);
+                    error = SaveProjectFailedMessage(chosen, error);
+                } else if (writer == QLatin1String("webpage")) {
+                    ok = SaveWebpage(chosen, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), &error);
+                    error = SaveWebpageFailedMessage(chosen, error);
+                } else {
+                    ok = SaveReportAs(
+                             chosen, report, [](const QString&) { return true; },
+                             [&error](const QString& m) { error = m; }) == SaveReportOutcome::Copied;
+                }
+                if (ok)
+                    return 1;
+                return error.endsWith(qt_error_string(EACCES)) ? 2 : 3;
+            },
+            made);
+        if (readOnly) {
+            QCOMPARE(outcome, 2);
+            QCOMPARE(ReadFile(file), QByteArray("old"));
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing beside it
+            return;
+        }
+        QCOMPARE(outcome, 1);
+        QCOMPARE(ReadFile(file), expected);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        if (file != chosen)
+            QVERIFY(QFileInfo(chosen).isSymLink());
+    }
+
+    // Save Report As copies only the report the program wrote: a link planted in its
+    // place (to a private file of the user's), a second name of such a file or a pipe
+    // is not read; the user is told there is no report, and nothing is written.
+    void saveReportAsReadsNoPlantedFile_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("symbolic link to a private file") << "symbolic link";
+        QTest::newRow("link to nothing") << "dangling link";
+        QTest::newRow("second name of a private file") << "second name";
+        QTest::newRow("pipe") << "pipe";
+    }
+    void saveReportAsReadsNoPlantedFile()
+    {
+        QFETCH(QString, entry);
+        QTemporaryDir folder, home;
+        const QString secret = home.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(WriteFile(secret, "my private text"));
+        const QString report = folder.filePath(QStringLiteral("tempreport.html"));
+        const QByteArray reportName = QFile::encodeName(report);
+        if (entry == QLatin1String("symbolic link"))
+            QVERIFY(QFile::link(secret, report));
+        else if (entry == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("gone")), report));
+        else if (entry == QLatin1String("second name"))
+            QCOMPARE(::link(QFile::encodeName(secret).constData(), reportName.constData()), 0);
+        else
+            QCOMPARE(::mkfifo(reportName.constData(), 0600), 0);
+        const QString target = home.filePath(QStringLiteral("saved.htm"));
+        QStringList shown;
+        const SaveReportOutcome outcome = SaveReportAs(
+            target, report, [](const QString&) { return true; }, [&shown](const QString& m) { shown << m; });
+        QCOMPARE(int(outcome), int(SaveReportOutcome::NotAReport));
+        QCOMPARE(shown, QStringList{QString::fromLatin1(kNoReportToSave)});
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(ReadFile(secret), QByteArray("my private text"));
     }
 };
 

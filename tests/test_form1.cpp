@@ -22,11 +22,13 @@
 #include <QSettings>
 #include <QNetworkProxy>
 #include <memory>
+#include <sys/stat.h>
 
 #include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 #include "support/scan_rig.h"
 #include "windows/form1.h"
+#include "projects/project_file.h"
 #include "windows/form4.h"
 #include "windows/form2.h"
 #include "windows/form8.h"
@@ -840,6 +842,156 @@ private slots:
         QCOMPARE(f.list1.count(), 1);
         QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
         QVERIFY(!f.bSaved);
+    }
+
+    // Open reads only a regular file of at most the bound: a pipe, a device or a file
+    // over the bound gives a message, and the window keeps its project untouched.
+    void openRefusesWhatIsNoProject_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("said"); // a part of the message
+        QTest::newRow("pipe nobody writes") << "pipe" << "a pipe";
+        QTest::newRow("device") << "/dev/zero" << "a device";
+        QTest::newRow("project over the bound") << "big" << "50 MB";
+    }
+    void openRefusesWhatIsNoProject()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("chosen.prj"));
+        if (entry == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (entry == QLatin1String("big")) {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.write("mysite.example\r\n") > 0);
+            QVERIFY(big.resize(kMaxProjectBytes + 1)); // sparse: no disk for the rest
+        } else {
+            path = entry;
+        }
+        Form1 f;
+        f.Form_Load();
+        f.txtDomain->setText(QStringLiteral("kept.example"));
+        fill(f, QStringLiteral("keep.example"));
+        f.cmdAdd_Click();
+        f.list3.add(QStringLiteral("kept result"));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(said), qPrintable(messages[0]));
+        if (entry == QLatin1String("big"))
+            QVERIFY2(messages[0].contains(QDir::toNativeSeparators(path)), qPrintable(messages[0]));
+        QCOMPARE(f.txtDomain->text(), QStringLiteral("kept.example"));
+        QCOMPARE(f.list1.count(), 1);
+        QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
+        QCOMPARE(f.list3.count(), 1);
+        QVERIFY(!f.bSaved);
+        f.bSaved = true;
+    }
+
+    // A big project is read with the window answering meanwhile; until the whole file
+    // is read the window shows the old project, and a second Open then does nothing.
+    void openYieldsAndNeverShowsHalfAProject()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.prj"));
+        const QString second = dir.filePath(QStringLiteral("second.prj"));
+        QByteArray bytes("mysite.example\r\n");
+        for (int i = 0; i < 60000; ++i)
+            bytes += QStringLiteral("partner%1.example/links.html|1|http://partner%1.example/|Partner|About it\r\n")
+                         .arg(i)
+                         .toLatin1();
+        QVERIFY(WriteFile(path, bytes));
+        QVERIFY(WriteFile(second, "other.example\r\nother-site.example|1\r\n"));
+        Form1 f;
+        f.Form_Load();
+        fill(f, QStringLiteral("keep.example"));
+        f.cmdAdd_Click();
+        int ticks = 0;
+        QList<int> countsSeen;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            countsSeen << f.list1.count();
+            if (ticks == 1)
+                f.cmdOpen_Click(); // answered by the dialog hook with the second file
+        });
+        int dialogs = 0;
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return ++dialogs == 1 ? path : second; });
+        ticker.start();
+        f.cmdOpen_Click();
+        ticker.stop();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QVERIFY2(ticks >= 1, "no event ran while the project was read");
+        QCOMPARE(dialogs, 1); // the nested Open did not even ask
+        for (int seen : countsSeen)
+            QCOMPARE(seen, 1);
+        QCOMPARE(f.list1.count(), 60000);
+        QCOMPARE(f.txtDomain->text(), QStringLiteral("mysite.example"));
+        QVERIFY(f.bSaved);
+    }
+
+    // Closing the window while a big project is read stops the reading: the window's
+    // project is left as it was, never half replaced.
+    void closingDuringOpenLeavesTheProject()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.prj"));
+        QByteArray bytes("mysite.example\r\n");
+        for (int i = 0; i < 60000; ++i)
+            bytes += "partner" + QByteArray::number(i) + ".example/links.html|1|http://p.example/|Partner|About\r\n";
+        QVERIFY(WriteFile(path, bytes));
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        fill(f, QStringLiteral("keep.example"));
+        f.cmdAdd_Click();
+        f.bSaved = true; // no exit question
+        bool closed = false;
+        QTimer::singleShot(0, &f, [&] { closed = f.close(); });
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(closed);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(f.list1.count(), 1);
+        QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
+        QCOMPARE(f.txtDomain->text(), QString());
+    }
+
+    // Save over the user's own file keeps its mode; over the user's own link it writes
+    // the file the link leads to and leaves the link.
+    void saveKeepsModeAndFollowsTheUsersLink()
+    {
+        QTemporaryDir dir, synced;
+        const QString kept = dir.filePath(QStringLiteral("kept.prj"));
+        const QString real = synced.filePath(QStringLiteral("real.prj"));
+        const QString link = dir.filePath(QStringLiteral("link.prj"));
+        for (const QString& file : {kept, real}) {
+            QVERIFY(WriteFile(file, "old\r\n"));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        }
+        QVERIFY(QFile::link(real, link));
+        Form1 f;
+        f.Form_Load();
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        for (const QString& chosen : {kept, link}) {
+            SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return chosen; });
+            QVERIFY(f.cmdSave_Click());
+        }
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
+        for (const QString& file : {kept, real}) {
+            QVERIFY(ReadFile(file).startsWith("mysite.example\r\n"));
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), 0600);
+        }
     }
 
     void exitQuestion_data()

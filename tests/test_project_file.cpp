@@ -86,6 +86,7 @@ private slots:
     void singleByteFiles_data();
     void singleByteFiles();
     void unreadableFile();
+    void readingStopsWhenTheYieldSaysSo();
 
     void saveWritesTheFile();
     void saveReplacesWholeFile();
@@ -353,6 +354,16 @@ void TestProjectFile::singleByteFiles_data()
                                                 << "d";
     QTest::newRow("one bad byte late in the file")
         << QByteArray("caf\xC3\xA9\r\ns.com|1|||x\xFF\r\n") << "cafÃ©" << "xÿ";
+    // The text is decoded a megabyte at a time: a character across two pieces, and a bad
+    // byte in a later piece that makes the whole file single-byte.
+    const QByteArray head("caf\xC3\xA9\r\nHTML01:");
+    const auto padded = [&head](qsizetype at, const QByteArray& description) {
+        const QByteArray site("\r\ns.com|1|||");
+        return head + QByteArray((qsizetype(1) << 20) + at - head.size() - site.size(), 'a') + site + description
+               + "\r\n";
+    };
+    QTest::newRow("UTF-8 character across two pieces") << padded(-1, "\xE2\x82\xAC") << "café" << "€";
+    QTest::newRow("one bad byte in a later piece") << padded(100, "x\xFF") << "cafÃ©" << "xÿ";
 }
 
 void TestProjectFile::singleByteFiles()
@@ -365,6 +376,27 @@ void TestProjectFile::singleByteFiles()
     QCOMPARE(read.data.domain, domain);
     QCOMPARE(read.data.sites.size(), 1);
     QCOMPARE(read.data.sites[0].description, description);
+}
+
+// A long read runs the yield now and then; once it says stop, nothing comes back.
+void TestProjectFile::readingStopsWhenTheYieldSaysSo()
+{
+    QByteArray bytes("mysite.example\r\n");
+    for (int i = 0; i < 100000; ++i)
+        bytes += "partner" + QByteArray::number(i) + ".example/links.html|1|http://p.example/|Partner|About it\r\n";
+    int asked = 0;
+    const ProjectReadResult read = ReadProject(bytes, [&asked] { return ++asked < 3; });
+    QCOMPARE(asked, 3);
+    QVERIFY(read.stopped);
+    QVERIFY(!read.ok);
+    QVERIFY(read.error.isEmpty());
+    QVERIFY(read.data.sites.isEmpty());
+
+    asked = 0;
+    const ProjectReadResult whole = ReadProject(bytes, [&asked] { return ++asked > 0; });
+    QVERIFY(whole.ok && !whole.stopped);
+    QVERIFY(asked > 0);
+    QCOMPARE(whole.data.sites.size(), 100000);
 }
 
 void TestProjectFile::unreadableFile()

@@ -51,6 +51,12 @@ private slots:
     void scratchWriters();
 
     void appPathOverride();
+    void userSaves_data();
+    void userSaves();
+    void inputFiles_data();
+    void inputFiles();
+    void programFiles_data();
+    void programFiles();
 };
 
 void TestServices::initTestCase()
@@ -301,6 +307,185 @@ void TestServices::scratchWriters()
     QVERIFY(QFileInfo(path).isFile());
     QTEST(ReadFile(path), "expected");
     QCOMPARE(ReadFile(outside), QByteArray("outside"));
+}
+
+// A save to a path the user chose: a link to a file (or to nothing yet) is followed and
+// the file at its end replaced; an existing file keeps its mode; a file the user may not
+// write is refused with nothing written; a pipe, or a link to one, is replaced as before.
+void TestServices::userSaves_data()
+{
+    QTest::addColumn<QString>("entry");    // what stands under the chosen name
+    QTest::addColumn<QString>("written");  // where the new bytes land: "path" or "target"
+    QTest::addColumn<int>("mode");         // the mode expected there; -1: a new file's
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("nothing yet") << "missing" << "path" << -1 << false;
+    QTest::newRow("file 0600") << "file 0600" << "path" << 0600 << false;
+    QTest::newRow("file 0640") << "file 0640" << "path" << 0640 << false;
+    QTest::newRow("read-only file") << "file 0444" << "path" << 0444 << true;
+    QTest::newRow("link to a file 0600") << "link" << "target" << 0600 << false;
+    QTest::newRow("relative link through a link") << "link chain" << "target" << 0600 << false;
+    QTest::newRow("link to nothing yet") << "dangling link" << "target" << -1 << false;
+    QTest::newRow("link to a read-only file") << "link to read-only" << "target" << 0444 << true;
+    QTest::newRow("pipe") << "pipe" << "path" << -1 << false;
+    QTest::newRow("link to a pipe") << "link to pipe" << "path" << -1 << false;
+}
+
+void TestServices::userSaves()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, written);
+    QFETCH(int, mode);
+    QFETCH(bool, refused);
+    QTemporaryDir dir, elsewhere;
+    // The saving user (nobody, when the tests run as root) may create files in both.
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    QVERIFY(QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = dir.filePath("chosen.prj");
+    const QString target = elsewhere.filePath("synced.prj");
+    const QString pipe = elsewhere.filePath("pipe");
+    const QByteArray old("old project\r\n"), bytes("new project\r\n");
+    QStringList made;
+    const auto file = [&](const QString& at, int bits) {
+        QVERIFY(WriteFile(at, old));
+        QCOMPARE(::chmod(QFile::encodeName(at).constData(), mode_t(bits)), 0);
+        made << at;
+    };
+    const auto link = [&](const QString& to, const QString& at) {
+        QCOMPARE(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0);
+        made << at;
+    };
+    if (entry.startsWith("file ")) {
+        file(path, entry.mid(5).toInt(nullptr, 8));
+    } else if (entry == "link") {
+        file(target, 0600);
+        link(target, path);
+    } else if (entry == "link chain") {
+        file(target, 0600);
+        link("synced.prj", elsewhere.filePath("hop"));
+        link(elsewhere.filePath("hop"), path);
+    } else if (entry == "dangling link") {
+        link(target, path);
+    } else if (entry == "link to read-only") {
+        file(target, 0444);
+        link(target, path);
+    } else if (entry == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        made << path;
+    } else if (entry == "link to pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        made << pipe;
+        link(pipe, path);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = Listing(dir.path()) + Listing(elsewhere.path());
+
+    QString error;
+    const int saved = AsPlainUser([&] { return SaveUserFile(path, bytes, &error) ? 1 : 0; }, made);
+    QVERIFY(saved >= 0);
+    QCOMPARE(saved == 0, refused);
+    const QString landed = written == "path" ? path : target;
+    if (refused) {
+        if (::geteuid() != 0) // the child's words stay in the child
+            QCOMPARE(error, qt_error_string(EACCES));
+        QCOMPARE(ReadFile(landed), old);
+        QCOMPARE(Listing(dir.path()) + Listing(elsewhere.path()), before); // nothing left beside it
+        return;
+    }
+    QCOMPARE(ReadFile(landed), bytes);
+    QVERIFY(QFileInfo(landed).isFile() && !QFileInfo(landed).isSymLink());
+    if (written == "target")
+        QVERIFY(QFileInfo(path).isSymLink()); // the user's link stays
+    if (entry == "link to pipe")
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile()); // not replaced through the link
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(landed).constData(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(int(st.st_mode & 07777), mode >= 0 ? mode : int(0666 & ~mask));
+}
+
+// Files the user hands the program to read: regular files only (a pipe or a device is
+// refused at once, never waited on), links followed, a bound kept.
+void TestServices::inputFiles_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("wholeOnly");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("more");
+    QTest::addColumn<QString>("error"); // a part of the reason
+    QTest::newRow("file") << "file 10" << true << true << QByteArray("0123456789") << false << "";
+    QTest::newRow("link to a file") << "link" << true << true << QByteArray("0123456789") << false << "";
+    QTest::newRow("empty file") << "file 0" << true << true << QByteArray() << false << "";
+    QTest::newRow("over the bound, whole only") << "file 11" << true << false << QByteArray() << true << "";
+    QTest::newRow("over the bound, cut") << "file 11" << false << true << QByteArray("0123456789") << true << "";
+    QTest::newRow("folder") << "folder" << true << false << QByteArray() << false << "a folder";
+    QTest::newRow("pipe") << "pipe" << true << false << QByteArray() << false << "a pipe";
+    QTest::newRow("device") << "/dev/zero" << false << false << QByteArray() << false << "a device";
+    QTest::newRow("missing") << "missing" << true << false << QByteArray() << false << "No such file";
+}
+
+void TestServices::inputFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, wholeOnly);
+    QTemporaryDir dir;
+    QString path = dir.filePath("input.txt");
+    if (entry.startsWith("file "))
+        QVERIFY(WriteFile(path, QByteArray("0123456789A").left(entry.mid(5).toInt())));
+    else if (entry == "link")
+        QVERIFY(WriteFile(dir.filePath("real.txt"), "0123456789") && QFile::link(dir.filePath("real.txt"), path));
+    else if (entry == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (entry == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (entry.startsWith('/'))
+        path = entry;
+    const InputFile file = ReadInputFile(path, 10, wholeOnly);
+    QTEST(file.ok, "ok");
+    QTEST(file.bytes, "bytes");
+    QTEST(file.more, "more");
+    QFETCH(QString, error);
+    QVERIFY2(file.error.contains(error), qPrintable(file.error));
+    QCOMPARE(file.error.isEmpty(), file.ok || file.more);
+    QVERIFY(!file.stopped);
+}
+
+// A file of the program folder is read only as the regular file with one name the
+// program wrote there.
+void TestServices::programFiles_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("symbolic link to a private file") << "symbolic link" << false;
+    QTest::newRow("second name of a private file") << "second name" << false;
+    QTest::newRow("pipe") << "pipe" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+void TestServices::programFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, opened);
+    QTemporaryDir dir, elsewhere;
+    const QString secret = elsewhere.filePath("secret.txt");
+    QVERIFY(WriteFile(secret, "private"));
+    const QString path = dir.filePath("tempreport.html");
+    if (entry == "file")
+        QVERIFY(WriteFile(path, "<html>report</html>"));
+    else if (entry == "symbolic link")
+        QVERIFY(QFile::link(secret, path));
+    else if (entry == "second name")
+        QCOMPARE(::link(QFile::encodeName(secret).constData(), QFile::encodeName(path).constData()), 0);
+    else if (entry == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QFile file;
+    QCOMPARE(OpenProgramFile(path, file), opened);
+    QCOMPARE(file.isOpen(), opened);
+    if (opened)
+        QCOMPARE(file.readAll(), QByteArray("<html>report</html>"));
 }
 
 #include "test_services.moc"

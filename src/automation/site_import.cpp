@@ -1,10 +1,10 @@
 #include "automation/site_import.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/code_page.h"
 #include "base/list_items.h"
@@ -13,14 +13,43 @@
 
 namespace {
 
-QString DecodeImportBytes(const QByteArray& bytes)
+// A file's text, by its byte order mark (UTF-8, UTF-16LE, UTF-16BE) or, without one,
+// UTF-8 when the bytes are valid UTF-8 and otherwise the Windows-1252 code page. A file
+// that was cut short (`cut`) keeps only its whole lines.
+QString DecodeImportBytes(QByteArray bytes, bool cut)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = DecodeAnsi(bytes);
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    std::optional<QStringConverter::Encoding> marked;
+    qsizetype mark = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        marked = QStringConverter::Utf8;
+        mark = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        marked = QStringConverter::Utf16LE;
+        mark = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        marked = QStringConverter::Utf16BE;
+        mark = 2;
+    }
+    const bool wide = marked && *marked != QStringConverter::Utf8;
+    if (cut && !wide) {
+        // Only whole lines: a line cut in two would be a site nobody wrote.
+        bytes.truncate(std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1);
+    } else if (cut) {
+        bytes.truncate(mark + (bytes.size() - mark) / 2 * 2); // whole characters first
+    }
+
+    QString text;
+    if (marked) {
+        QStringDecoder decoder(*marked, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(QByteArrayView(bytes).sliced(mark));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = DecodeAnsi(bytes);
+    }
+    if (cut && wide)
+        text.truncate(std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r'))) + 1);
     return text;
 }
 
@@ -67,30 +96,21 @@ QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites, boo
 ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield)
 {
     ImportFile result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    InputFile file = ReadInputFile(path, kMaxImportBytes, false, yield);
+    if (file.stopped) {
+        result.ok = true;
         return result;
     }
-    QByteArray bytes = file.read(kMaxImportBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+    if (!file.ok) {
+        result.error = file.error;
         return result;
     }
     result.ok = true;
-    if (bytes.size() > kMaxImportBytes) {
-        // Only whole lines: a line cut in two would be a site nobody wrote.
-        result.cut = true;
-        bytes.truncate(kMaxImportBytes);
-        const qsizetype lastBreak = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
-        bytes.truncate(lastBreak + 1);
-    }
     // The bytes go before the sites are made, which keeps the peak lower.
-    const QString text = DecodeImportBytes(bytes);
-    bytes = QByteArray();
+    const QString text = DecodeImportBytes(std::move(file.bytes), file.more);
     bool more = false;
     result.sites = ParseImportText(text, kMaxImportSites, &more, yield);
-    result.cut = result.cut || more;
+    result.cut = file.more || more;
     return result;
 }
 
@@ -107,7 +127,7 @@ QString ImportCutMessage(const QString& path, qsizetype added)
 
 QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes)
 {
-    return ParseImportText(DecodeImportBytes(bytes));
+    return ParseImportText(DecodeImportBytes(bytes, false));
 }
 
 int AppendSiteEntry(ListItems& List1, const QString& website, const QString& number)

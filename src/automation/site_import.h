@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+#include "base/services.h"
 #include "base/yield.h"
 
 class ListItems;
@@ -24,7 +25,7 @@ std::optional<ImportedSite> ParseImportLine(const QString& line);
 // An import reads at most this much of a file and this many sites; no list of
 // partner sites comes near either, and they keep a file of noise from filling the
 // memory and the site list.
-inline constexpr qint64 kMaxImportBytes = qint64(50) << 20;
+inline constexpr qint64 kMaxImportBytes = kMaxInputFileBytes;
 inline constexpr qsizetype kMaxImportSites = 1000000;
 
 // Every line of a file's text (lines end at CR LF, CR or LF), skipped lines left out,
@@ -33,8 +34,9 @@ inline constexpr qsizetype kMaxImportSites = 1000000;
 QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites = kMaxImportSites, bool* more = nullptr,
                                     const AutomationYield& yield = {});
 
-// A file's bytes as ReadSiteImportFile reads them: UTF-8 when they are valid UTF-8
-// (a byte order mark is dropped), otherwise the Windows-1252 code page.
+// A file's bytes as ReadSiteImportFile reads them: by their byte order mark (UTF-8,
+// UTF-16LE or UTF-16BE; the mark is dropped); without one, UTF-8 when they are valid
+// UTF-8, otherwise the Windows-1252 code page.
 QList<ImportedSite> ParseSiteImportBytes(const QByteArray& bytes);
 
 struct ImportFile {
@@ -44,9 +46,10 @@ struct ImportFile {
     bool cut = false;           // the file holds more than an import reads
 };
 
-// Reads a site import file: its first kMaxImportBytes up to the last line break in
-// them, decoded as ParseSiteImportBytes does, and of those the first kMaxImportSites
-// sites. A yield that says stop leaves no sites.
+// Reads a site import file: a regular file only (a pipe or device is refused, not
+// waited on), its first kMaxImportBytes up to the last line break in them, decoded as
+// ParseSiteImportBytes does, and of those the first kMaxImportSites sites. A yield that
+// says stop leaves no sites.
 ImportFile ReadSiteImportFile(const QString& path, const AutomationYield& yield = {});
 
 // Says that only the first `added` sites of the file at `path` were imported.

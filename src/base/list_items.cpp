@@ -48,6 +48,23 @@ int ListItems::add(const QString& text)
     return m_rows.size();
 }
 
+void ListItems::appendRows(QVector<NewRow> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int at = m_rows.size();
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    m_rows.reserve(at + rows.size());
+    for (NewRow& r : rows) {
+        Row row;
+        row.cells = std::move(r.cells);
+        row.icon = r.icon;
+        row.color = r.color;
+        m_rows.append(std::move(row));
+    }
+    endInsertRows();
+}
+
 QString ListItems::text(int row) const
 {
     return valid(row) ? m_rows[row - 1].cells.value(0) : QString();

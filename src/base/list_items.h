@@ -36,6 +36,14 @@ public:
     void setForeColor(int row, int color);
     void remove(int row);
     void clear();
+    // Rows appended at once, as add and the setters would make them one by one, with
+    // one notice to the views for all of them (a whole project's rows).
+    struct NewRow {
+        QStringList cells; // the row's text, then its sub-items
+        int icon = 0;
+        int color = DefaultColor;
+    };
+    void appendRows(QVector<NewRow> rows);
 
     // Selection: one current row; several selected rows when multiSelect is on
     void setMultiSelect(bool on);                   // turning it off keeps only the current row

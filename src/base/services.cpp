@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -86,7 +88,12 @@ bool FileExists(const QString& path)
     return false;
 }
 
-bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWriteFailure* failure)
+namespace {
+
+// Writes the new contents beside `path` and renames them over it. `mode`, when given,
+// becomes the new file's permission bits and `group` its group (when the user may).
+bool ReplaceAt(const QString& path, const FileChunkSource& source, FileWriteFailure* failure,
+               std::optional<mode_t> mode = std::nullopt, gid_t group = gid_t(-1))
 {
     const auto fail = [failure](QFileDevice::FileError step, int number) {
         if (failure)
@@ -117,6 +124,11 @@ bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWri
         ::unlink(temporary.constData());
         return fail(step, number);
     };
+    // The group first: changing it may clear bits the mode then sets again.
+    if (group != gid_t(-1))
+        (void)::fchown(fd, uid_t(-1), group);
+    if (mode && ::fchmod(fd, *mode) != 0)
+        return drop(QFileDevice::PermissionsError, errno);
 
     QByteArray chunk;
     for (;;) {
@@ -141,19 +153,82 @@ bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWri
     return true;
 }
 
+// `bytes` as the one piece of a file.
+FileChunkSource OneChunk(const QByteArray& bytes)
+{
+    return [&bytes, given = false](QByteArray& chunk) mutable {
+        if (!given)
+            chunk = bytes;
+        given = true;
+        return true;
+    };
+}
+
+// Where a save to the user's `path` lands: the end of its links when that is a regular
+// file or nothing yet, else the path itself.
+struct UserTarget {
+    QString path;
+    std::optional<mode_t> mode; // an existing file's permission bits
+    gid_t group = gid_t(-1);
+    int refused = 0;            // errno when the file may not be written
+};
+
+UserTarget ResolveUserTarget(const QString& path)
+{
+    QString at = path;
+    struct stat st {};
+    for (int hops = 0;; ++hops) {
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+            return {at, std::nullopt}; // nothing there yet (a link's end included), or failing as the write will
+        if (!S_ISLNK(st.st_mode))
+            break;
+        if (hops == 40)
+            return {path, std::nullopt, gid_t(-1), ELOOP};
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buffer, sizeof buffer);
+        if (n <= 0 || size_t(n) >= sizeof buffer)
+            return {path, std::nullopt};
+        const QString next = QFile::decodeName(QByteArray(buffer, n));
+        at = next.startsWith(QLatin1Char('/')) ? next : at.left(at.lastIndexOf(QLatin1Char('/')) + 1) + next;
+    }
+    if (!S_ISREG(st.st_mode))
+        return {path, std::nullopt};
+    if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) != 0)
+        return {at, std::nullopt, gid_t(-1), errno};
+    return {at, mode_t(st.st_mode & 0777), st.st_gid};
+}
+
+} // namespace
+
+bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWriteFailure* failure)
+{
+    return ReplaceAt(path, source, failure);
+}
+
+bool SaveUserFileFrom(const QString& path, const FileChunkSource& source, FileWriteFailure* failure)
+{
+    const UserTarget target = ResolveUserTarget(path);
+    if (target.refused) {
+        if (failure)
+            *failure = {QFileDevice::OpenError, qt_error_string(target.refused)};
+        return false;
+    }
+    return ReplaceAt(target.path, source, failure, target.mode, target.group);
+}
+
+bool SaveUserFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    FileWriteFailure failure;
+    const bool ok = SaveUserFileFrom(path, OneChunk(bytes), &failure);
+    if (!ok && error)
+        *error = failure.reason;
+    return ok;
+}
+
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error)
 {
-    bool given = false;
     FileWriteFailure failure;
-    const bool ok = ReplaceFileFrom(
-        path,
-        [&](QByteArray& chunk) {
-            if (!given)
-                chunk = bytes;
-            given = true;
-            return true;
-        },
-        &failure);
+    const bool ok = ReplaceFileFrom(path, OneChunk(bytes), &failure);
     if (!ok && error)
         *error = failure.reason;
     return ok;
@@ -278,4 +353,102 @@ bool CopyFileQuiet(const QString& source, const QString& destination)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     return ReplaceFileFrom(destination, ChunksOf(in));
+}
+
+namespace {
+
+QString NotAFileReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a pipe, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a file");
+    return QStringLiteral("it is not a regular file");
+}
+
+} // namespace
+
+InputFile ReadInputFile(const QString& path, qint64 maxBytes, bool wholeOnly, const AutomationYield& yield)
+{
+    InputFile result;
+    // O_NONBLOCK: opening a pipe must not wait for a writer before its type is seen.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = qt_error_string(errno);
+        return result;
+    }
+    const auto finish = [fd, &result] {
+        ::close(fd);
+        return result;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.error = qt_error_string(errno);
+        return finish();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.error = NotAFileReason(st.st_mode);
+        return finish();
+    }
+    if (wholeOnly && st.st_size > maxBytes) {
+        result.more = true;
+        return finish();
+    }
+
+    // One byte past the bound tells whether the file went on (it may have grown).
+    const qint64 cap = maxBytes + 1;
+    QByteArray& bytes = result.bytes;
+    bytes.reserve(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size, 0) + 1, cap)));
+    SlicedYield slices(yield);
+    while (bytes.size() < cap) {
+        const qsizetype at = bytes.size();
+        const qsizetype piece = qsizetype(std::min<qint64>(cap - at, qint64(1) << 20));
+        bytes.resize(at + piece);
+        const ssize_t n = ::read(fd, bytes.data() + at, size_t(piece));
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (n < 0) {
+            result.error = qt_error_string(errno);
+            bytes = QByteArray();
+            return finish();
+        }
+        bytes.resize(at + n);
+        if (n == 0)
+            break;
+        if (!slices.goOn()) {
+            result.stopped = true;
+            bytes = QByteArray();
+            return finish();
+        }
+    }
+    if (bytes.size() > maxBytes) {
+        result.more = true;
+        if (wholeOnly) {
+            bytes = QByteArray();
+            return finish();
+        }
+        bytes.truncate(qsizetype(maxBytes));
+    }
+    result.ok = true;
+    return finish();
+}
+
+bool OpenProgramFile(const QString& path, QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "base/yield.h"
+
 // The program folder: where the executable lives, unless a test pointed it elsewhere
 // (SetAppPathForTests, app/test_hooks.h).
 QString AppPath();
@@ -42,6 +44,15 @@ bool ReplaceFileFrom(const QString& path, const FileChunkSource& source, FileWri
 // The same for contents already in memory; on failure *error says why.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// For a path the user chose in a save dialog: the same replacement, made where the
+// user's own things lead. A symbolic link to a regular file (or to nothing yet) is
+// followed and the file at its end replaced, the link kept; an existing file keeps its
+// permission bits, and one the user may not write is refused (EACCES, EROFS) before
+// anything is written. A link to anything else, a pipe or a device is replaced as
+// ReplaceFileFrom does.
+bool SaveUserFileFrom(const QString& path, const FileChunkSource& source, FileWriteFailure* failure = nullptr);
+bool SaveUserFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // Adds `bytes` at the end of the regular file at `path`, creating it when missing.
 // Whatever else stands under that name (a link, a pipe, a device) is not followed or
 // opened for the write: it is replaced by a new file holding only `bytes`.
@@ -49,6 +60,29 @@ bool AppendToFile(const QString& path, const QByteArray& bytes);
 
 // Reads `in` piece by piece for ReplaceFileFrom.
 FileChunkSource ChunksOf(QFile& in);
+
+// A file the user hands the program to read (a project, a site list) is read up to
+// this bound; no real one comes near it.
+inline constexpr qint64 kMaxInputFileBytes = qint64(50) << 20;
+
+struct InputFile {
+    bool ok = false;    // bytes hold the file, or its first maxBytes
+    QString error;      // why not: the system's words, or what the entry is instead
+    QByteArray bytes;
+    bool more = false;  // the file is longer than maxBytes
+    bool stopped = false; // the yield said stop; nothing was kept
+};
+
+// Reads a regular file the user chose, following links. A folder, pipe, device or
+// socket is refused without being waited on. With wholeOnly a file longer than
+// maxBytes is not read at all (ok false, more true); otherwise its first maxBytes are
+// given. The yield runs between pieces.
+InputFile ReadInputFile(const QString& path, qint64 maxBytes, bool wholeOnly, const AutomationYield& yield = {});
+
+// A file of the program folder (the report) opened for reading only when the name is a
+// regular file with one name, as the writers here require: not through a link, and not
+// a pipe or device. False leaves `file` closed.
+bool OpenProgramFile(const QString& path, QFile& file);
 
 // The one writer that does not replace: a scratch file the program rewrites many times
 // a second (the scan's page files) is written over in place, as creating and deleting

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -94,15 +95,10 @@ QString ErrorText(int number, const QString& description)
 
 // Copies the report over the target as a whole. On failure *message holds the
 // platform's number and words for the step that failed; the target is as it was.
-bool CopyReport(const QString& source, const QString& target, QString* message)
+bool CopyReport(QFile& in, const QString& target, QString* message)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *message = ErrorText(in.error(), in.errorString());
-        return false;
-    }
     FileWriteFailure failure;
-    if (ReplaceFileFrom(target, ChunksOf(in), &failure))
+    if (SaveUserFileFrom(target, ChunksOf(in), &failure))
         return true;
     if (in.error() != QFileDevice::NoError)
         *message = ErrorText(in.error(), in.errorString());
@@ -267,11 +263,19 @@ SaveReportOutcome SaveReportAs(const QString& chosen, const QString& reportPath,
     }
     // No scan has stopped since the report file went away: there is nothing to copy,
     // and the target stays as it is.
-    if (!FileExists(reportPath))
+    const QFileInfo report(reportPath);
+    if (!report.exists() && !report.isSymLink())
         return SaveReportOutcome::NoReport;
+    // Whatever else stands there was not written by the program.
+    QFile in;
+    if (!OpenProgramFile(reportPath, in)) {
+        if (showError)
+            showError(QString::fromLatin1(kNoReportToSave));
+        return SaveReportOutcome::NotAReport;
+    }
     // Copied beside the target and renamed over it: a failure leaves the old file whole.
     QString message;
-    if (CopyReport(reportPath, target, &message))
+    if (CopyReport(in, target, &message))
         return SaveReportOutcome::Copied;
     if (showError)
         showError(message);

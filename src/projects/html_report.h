@@ -63,14 +63,19 @@ enum class SaveReportOutcome {
     NothingChosen, // the dialog was cancelled, or the name was empty or one blank
     Declined,      // the target exists and the user answered Cancel
     NoReport,      // no report has been written yet: nothing to copy, nothing said
+    NotAReport,    // the report's name holds no file the program wrote (a link, a pipe, a
+                   // file with a second name): nothing copied, kNoReportToSave shown
     Copied,
     Failed,        // the copy failed; the error box was shown and the target is as it was
 };
 
+inline constexpr char kNoReportToSave[] = "There is no report to save.";
+
 // After the save dialog: `chosen` is the name it returned (empty for a cancel).
 // `confirm` shows ReportOverwriteQuestion with OK and Cancel and returns true for OK;
 // `showError` shows "Error: <number> - <description>" with an OK button. Both boxes
-// carry the application title. The report is copied over the target only as a whole.
+// carry the application title. The report is copied over the target only as a whole,
+// saved as the user's file (SaveUserFileFrom).
 SaveReportOutcome SaveReportAs(const QString& chosen, const QString& reportPath,
                                const std::function<bool(const QString& question)>& confirm,
                                const std::function<void(const QString& message)>& showError);

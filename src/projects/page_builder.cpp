@@ -141,7 +141,7 @@ QString LinksPage(const QString& html1, const QString& html2, const QString& htm
 bool SaveWebpage(const QString& path, const QString& html1, const QString& html2, const QString& html3,
                  QString* error)
 {
-    return ReplaceFileContents(path, LinksPage(html1, html2, html3).toUtf8(), error);
+    return SaveUserFile(path, LinksPage(html1, html2, html3).toUtf8(), error);
 }
 
 QString SaveWebpageFailedMessage(const QString& path, const QString& reason)

@@ -45,9 +45,9 @@ QString LinksPage(const QString& html1, const QString& html2, const QString& htm
 
 // "Save Webpage" after its dialog (initial folder: the program folder, no name proposed,
 // filter kWebFilesFilter, the name used as chosen; nothing to do for a cancel or an
-// empty name). Writes the links page as UTF-8 beside the file and renames it over it,
-// replacing an existing file without a question; a failed write leaves the old file
-// whole, and *error (when given) says why.
+// empty name). Writes the links page as UTF-8 beside the file and renames it over it
+// (SaveUserFile), replacing an existing file without a question; a failed write leaves
+// the old file whole, and *error (when given) says why.
 bool SaveWebpage(const QString& path, const QString& html1, const QString& html2, const QString& html3,
                  QString* error = nullptr);
 

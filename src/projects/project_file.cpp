@@ -278,16 +278,62 @@ const MarkerGuard& NoGuard()
 }
 
 // UTF-8 when the bytes are valid UTF-8 (a leading byte order mark is dropped),
-// otherwise the single-byte code page older files were written in.
-QString DecodeFileText(const QByteArray& bytes)
+// otherwise the single-byte code page older files were written in. Decoded a piece at a
+// time, the yield running between pieces; nothing once it says stop.
+std::optional<QString> DecodeFileText(const QByteArray& bytes, SlicedYield& slices)
 {
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    const QByteArrayView all(bytes);
+    QString text;
+    text.reserve(bytes.size());
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return DecodeAnsi(bytes);
+    for (qsizetype at = 0; at < all.size() && !utf8.hasError(); at += kPiece) {
+        text += utf8.decode(all.sliced(at, std::min(kPiece, all.size() - at)));
+        if (!slices.goOn())
+            return std::nullopt;
+    }
+    if (!utf8.hasError())
+        return text;
+    text.clear();
+    for (qsizetype at = 0; at < all.size(); at += kPiece) {
+        text += DecodeAnsi(all.sliced(at, std::min(kPiece, all.size() - at)));
+        if (!slices.goOn())
+            return std::nullopt;
+    }
     return text;
 }
 
+// The lines of a text one after another, as SplitLinesAtAnyBreak gives them, without
+// a copy of the whole text in lines.
+class Lines {
+public:
+    explicit Lines(const QString& text) : m_text(text) {}
+    bool next(QString& line)
+    {
+        const qsizetype n = m_text.size();
+        if (m_pos >= n)
+            return false;
+        qsizetype i = m_pos;
+        while (i < n && m_text[i] != QLatin1Char('\r') && m_text[i] != QLatin1Char('\n'))
+            ++i;
+        line = m_text.mid(m_pos, i - m_pos);
+        if (i + 1 < n && m_text[i] == QLatin1Char('\r') && m_text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        m_pos = i + 1;
+        return true;
+    }
+
+private:
+    const QString& m_text;
+    qsizetype m_pos = 0;
+};
+
+ProjectReadResult Stopped()
+{
+    ProjectReadResult r;
+    r.stopped = true;
+    return r;
+}
 
 ProjectReadResult Failure(int line, const QString& reason)
 {
@@ -320,20 +366,26 @@ QByteArray WriteProject(const ProjectData& data)
     return text.toUtf8();
 }
 
-ProjectReadResult ReadProject(const QByteArray& bytes)
+ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
 {
-    const QStringList lines = SplitLinesAtAnyBreak(DecodeFileText(bytes));
-    if (lines.isEmpty())
+    SlicedYield slices(yield);
+    const std::optional<QString> text = DecodeFileText(bytes, slices);
+    bytes = QByteArray(); // held no longer than needed: a big file's peak is lower
+    if (!text)
+        return Stopped();
+    Lines lines(*text);
+    QString line;
+    if (!lines.next(line))
         return Failure(0, QStringLiteral("The project file is empty."));
 
     ProjectReadResult result;
     ProjectData& data = result.data;
-    data.domain = Decode(lines[0], DomainEscape());
+    data.domain = Decode(line, DomainEscape());
     std::optional<QString>* texts[3] = {&data.html1, &data.html2, &data.html3};
 
-    for (int n = 1; n < lines.size(); ++n) {
-        const QString& line = lines[n];
-        const int lineNumber = n + 1;
+    for (int lineNumber = 2; lines.next(line); ++lineNumber) {
+        if (!slices.goOn())
+            return Stopped();
         if (IsBlankField(line))
             continue;
 
@@ -385,20 +437,24 @@ ProjectReadResult ReadProject(const QByteArray& bytes)
     return result;
 }
 
-ProjectReadResult ReadProjectFile(const QString& path)
+ProjectReadResult ReadProjectFile(const QString& path, const AutomationYield& yield)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.errorString()));
-    return ReadProject(bytes);
+    InputFile file = ReadInputFile(path, kMaxProjectBytes, true, yield);
+    if (file.stopped)
+        return Stopped();
+    if (file.more)
+        return Failure(0, QStringLiteral("The project file \"%1\" is larger than a project may be (%2 MB): it was "
+                                         "not opened.")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(kMaxProjectBytes >> 20));
+    if (!file.ok)
+        return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.error));
+    return ReadProject(std::move(file.bytes), yield);
 }
 
 bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error)
 {
-    return ReplaceFileContents(path, WriteProject(data), error);
+    return SaveUserFile(path, WriteProject(data), error);
 }
 
 ProjectData TakeProject(const QString& domain, const ListItems& List1, const QString& html1, const QString& html2,
@@ -418,25 +474,36 @@ ProjectData TakeProject(const QString& domain, const ListItems& List1, const QSt
     return data;
 }
 
-void FillProjectLists(const ProjectData& data, ListItems& List1, ListItems& List3)
+std::optional<ProjectRows> MakeProjectRows(const ProjectData& data, const AutomationYield& yield)
+{
+    SlicedYield slices(yield);
+    ProjectRows rows;
+    rows.sites.reserve(data.sites.size());
+    for (const SiteRecord& s : data.sites) {
+        rows.sites.append({{s.website, s.number, s.link, s.name, s.description}});
+        if (!slices.goOn())
+            return std::nullopt;
+    }
+    rows.results.reserve(data.results.size());
+    for (const ResultRecord& r : data.results) {
+        rows.results.append({{r.site, r.status, r.no, r.url}, r.icon, r.color});
+        if (!slices.goOn())
+            return std::nullopt;
+    }
+    return rows;
+}
+
+void FillProjectLists(ProjectRows rows, ListItems& List1, ListItems& List3)
 {
     List1.clear();
     List3.clear();
-    for (const SiteRecord& s : data.sites) {
-        const int row = List1.add(s.website);
-        List1.setSubItem(row, 1, s.number);
-        List1.setSubItem(row, 2, s.link);
-        List1.setSubItem(row, 3, s.name);
-        List1.setSubItem(row, 4, s.description);
-    }
-    for (const ResultRecord& r : data.results) {
-        const int row = List3.add(r.site);
-        List3.setSmallIcon(row, r.icon);
-        List3.setSubItem(row, 1, r.status);
-        List3.setSubItem(row, 2, r.no);
-        List3.setSubItem(row, 3, r.url);
-        List3.setForeColor(row, r.color);
-    }
+    List1.appendRows(std::move(rows.sites));
+    List3.appendRows(std::move(rows.results));
+}
+
+void FillProjectLists(const ProjectData& data, ListItems& List1, ListItems& List3)
+{
+    FillProjectLists(*MakeProjectRows(data), List1, List3);
 }
 
 void NewProject(ListItems& List1, ListItems& List2, ListItems& List3)

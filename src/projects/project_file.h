@@ -27,7 +27,9 @@
 #include <QVector>
 #include <optional>
 
-class ListItems;
+#include "base/list_items.h"
+#include "base/services.h"
+#include "base/yield.h"
 
 // One row of the site list: its five columns.
 struct SiteRecord {
@@ -72,7 +74,11 @@ struct ProjectReadResult {
     ProjectData data;  // complete only when ok
     int line = 0;      // the line that failed (from 1); 0 when the failure is no line's
     QString error;     // the message to show when !ok
+    bool stopped = false; // the yield said stop: nothing read, nothing to show
 };
+
+// A project file larger than this is not opened at all.
+inline constexpr qint64 kMaxProjectBytes = kMaxInputFileBytes;
 
 // Parses a whole file. Text that is not valid UTF-8 is read as Windows-1252, as files
 // of older installations are. Lines may end in CR LF, CR or LF; empty lines and lines
@@ -81,12 +87,15 @@ struct ProjectReadResult {
 // the whole read, and nothing of the file is given back. A marker whose colon is
 // coded reads back as the text that was saved; as older versions did, a text line
 // loses every uncoded occurrence of its own marker and a result line every "RESULT:".
-ProjectReadResult ReadProject(const QByteArray& bytes);
-// Reads the whole file first; a file that cannot be read fails with its reason.
-ProjectReadResult ReadProjectFile(const QString& path);
+// The yield (when given) runs per time slice; once it says stop, nothing comes back.
+ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield = {});
+// Reads the whole file first, then parses it. Only a regular file of at most
+// kMaxProjectBytes is read; anything else fails whole, with a message naming the file.
+ProjectReadResult ReadProjectFile(const QString& path, const AutomationYield& yield = {});
 
 // Writes the file beside its place and renames it over the old one, so a failed write
-// leaves the old file whole. On failure *error (when given) says why.
+// leaves the old file whole; the user's links, modes and read-only files are respected
+// as SaveUserFile does. On failure *error (when given) says why.
 bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error = nullptr);
 
 // ---- The window's contents -----------------------------------------------------------
@@ -100,6 +109,15 @@ ProjectData TakeProject(const QString& domain, const ListItems& List1, const QSt
 // Empties both lists and fills them with the project's rows, in order. The domain and
 // the texts are the window's to put into its fields.
 void FillProjectLists(const ProjectData& data, ListItems& List1, ListItems& List3);
+
+// The same in two steps for a big project: the rows are made a time slice at a time
+// (the yield runs between slices; nothing comes back once it says stop), then go into
+// the lists at once, so the lists never show half a project.
+struct ProjectRows {
+    QVector<ListItems::NewRow> sites, results;
+};
+std::optional<ProjectRows> MakeProjectRows(const ProjectData& data, const AutomationYield& yield = {});
+void FillProjectLists(ProjectRows rows, ListItems& List1, ListItems& List3);
 
 // ---- New ------------------------------------------------------------------------------
 

@@ -814,6 +814,7 @@ void Form1::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    bClosing = true;
     engine.Halt();
     ShowScanDisplay();
     SavePageBuilderTexts();
@@ -934,6 +935,9 @@ bool Form1::cmdSave_Click()
 
 void Form1::cmdOpen_Click()
 {
+    // The reading yields; a second Open meanwhile would have two files fill the lists.
+    if (bOpeningProject)
+        return;
     EnsureProjectFolder();
     FileDialogRequest request;
     request.folder = ProjectFolder();
@@ -943,12 +947,26 @@ void Form1::cmdOpen_Click()
     if (IsBlankField(path))
         return;
     // The whole file is read before anything changes: a bad file leaves the work as it is.
-    const ProjectReadResult read = ReadProjectFile(path);
+    const QPointer<Form1> self(this);
+    const AutomationYield yield = [self] {
+        QCoreApplication::processEvents();
+        return self && !self->bClosing;
+    };
+    bOpeningProject = true;
+    const ProjectReadResult read = ReadProjectFile(path, yield);
+    std::optional<ProjectRows> rows;
+    if (read.ok)
+        rows = MakeProjectRows(read.data, yield);
+    if (!self)
+        return;
+    bOpeningProject = false;
+    if (read.stopped || (read.ok && !rows))
+        return;
     if (!read.ok) {
         MsgBox(this, read.error);
         return;
     }
-    FillProjectLists(read.data, list1, list3);
+    FillProjectLists(std::move(*rows), list1, list3);
     bLoadingProject = true;
     txtDomain->setText(read.data.domain);
     bLoadingProject = false;

@@ -51,6 +51,8 @@ public:
 
     bool bSaved = true;
     bool bLoadingProject = false;
+    bool bOpeningProject = false; // Open is reading a file
+    bool bClosing = false;        // the window accepted its close
     bool bSimpleView = false;
     bool bResizedOnce = false;
     bool bSized = false;
