@@ -1308,6 +1308,36 @@ private slots:
                  QString::number(f.stats.lHistPagesScanned));
     }
 
+    // Sites left at their first step ("#" 0 with the expected-links rule) count nothing:
+    // their ends and the Stop find nothing saved, and the file is not rewritten.
+    void siteEndsWithNothingSavedWriteNothing()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.chkAuto2->setChecked(true);
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        for (int i = 0; i < 5; ++i) {
+            fill(f, QStringLiteral("zero%1.example").arg(i), QStringLiteral("0"));
+            f.cmdAdd_Click();
+        }
+        f.SavePageBuilderTexts();
+        QVERIFY(FlushUserSettings());
+        const QString file = UserSettingsFile(QStringLiteral(LT_PRODUCT_NAME));
+        const QDateTime written = QFileInfo(file).lastModified();
+        const long before = UserSettingsFileWrites();
+        int checkpoints = 0;
+        connect(&f, &Form1::ScanCheckpointShown, this, [&] { ++checkpoints; });
+        f.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 10000);
+        WaitForUserSettingsWrites();
+        QCOMPARE(checkpoints, 6); // five site ends and the Stop
+        QCOMPARE(f.list3.count(), 5);
+        QCOMPARE(UserSettingsFileWrites(), before);
+        QCOMPARE(QFileInfo(file).lastModified(), written);
+        QVERIFY(!UserSettingsPending());
+        f.bSaved = true;
+    }
+
     void addDuringScanEnablesNext()
     {
         Form1 f;

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -133,6 +134,7 @@ struct PendingStore {
     bool quit = false;
     bool everWritten = false;
     std::chrono::steady_clock::time_point lastWrite; // when the last write began
+    std::chrono::steady_clock::duration lastTook{};  // and how long it took
     long writes = 0;                                 // files rewritten
     std::thread thread;
 
@@ -176,6 +178,7 @@ bool WriteWaiting(std::unique_lock<std::mutex>& lock)
     const Batch batch = p.writing;
     const QMap<QString, QString> apps = p.app;
     lock.unlock();
+    const auto began = std::chrono::steady_clock::now();
 
     QList<QString> failed;
     for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
@@ -188,7 +191,9 @@ bool WriteWaiting(std::unique_lock<std::mutex>& lock)
             failed << it.key();
     }
 
+    const auto took = std::chrono::steady_clock::now() - began;
     lock.lock();
+    p.lastTook = took;
     p.writes += batch.size() - failed.size();
     for (const QString& file : failed) {
         Values& again = p.waiting[file];
@@ -213,7 +218,11 @@ void WriterThread()
         if (p.quit)
             return;
         if (!p.urgent && p.everWritten) {
-            const auto due = p.lastWrite + std::chrono::milliseconds(UserSettingsMinGapMs);
+            // A large file is rewritten less often, so that the rewrites take no more
+            // than a share of the time whatever the file's size.
+            const auto due = p.lastWrite
+                + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(UserSettingsMinGapMs),
+                                                               p.lastTook * UserSettingsWriteTimeFactor);
             p.wake.wait_until(lock, due, [&] { return p.quit || p.urgent || !p.requested; });
             if (p.quit)
                 return;
