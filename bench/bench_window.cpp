@@ -5,7 +5,12 @@
 // all of them.
 //
 //   bench_window [--shape flat|deep] [--pages N] [--runs R] [--maximised] [--no-wget]
-//                [--only window|minimised|engine|wget]
+//                [--only window|minimised|engine|wget] [--sites S] [--builder-mb M]
+//
+// --sites S scans the generated site under S host names, one site each (wget is left
+// out then); --builder-mb M gives the window M MB of Page Builder text in its settings,
+// as a Generate Links output of many partners leaves there. The window's line then
+// also tells the time a site took and how often the settings file was rewritten.
 //
 // The window is shown at its design size, as the program shows it (--maximised: over
 // the whole screen). Without a display it starts Xvfb (1920x1200, software rendering)
@@ -47,6 +52,7 @@
 #include "controls/skin.h"
 #include "windows/form1.h"
 #include "base/list_items.h"
+#include "base/settings_store.h"
 #include "base/statistics.h"
 
 namespace {
@@ -75,21 +81,43 @@ struct CpuClock {
 };
 
 // The result line every crawling child prints; CPU is that of the scan only.
+// `siteEnds`: seconds from the click to the last site's end; `writes`: rewrites of the
+// settings file from the click to the end of the Stop's write (-1: not counted).
 void PrintResult(bool ok, double seconds, const ScanStatistics& stats, int rows, double maxStallMs, long repaints,
-                 const CpuClock& cpuAtStart)
+                 const CpuClock& cpuAtStart, double siteEnds = 0, long writes = -1)
 {
     const CpuClock now = CpuClock::Now();
     std::printf("result ok=%d seconds=%.6f peak_kib=%ld scanned=%d rows=%d stall_us=%ld repaints=%ld "
-                "main_cpu=%.6f process_cpu=%.6f\n",
+                "main_cpu=%.6f process_cpu=%.6f site_ends=%.6f writes=%ld\n",
                 ok ? 1 : 0, seconds, bench::StatusKiB("VmHWM"), stats.lStatPagesScanned, rows, long(maxStallMs * 1000),
-                repaints, now.thread - cpuAtStart.thread, now.process - cpuAtStart.process);
+                repaints, now.thread - cpuAtStart.thread, now.process - cpuAtStart.process, siteEnds, writes);
     std::fflush(stdout);
+}
+
+// The host name of site i of a scan over several sites.
+QString SiteHost(const QString& host, int i, int sites)
+{
+    return sites == 1 ? host : QStringLiteral("s%1.").arg(i + 1) + host;
+}
+
+// Lines as Generate Links writes them, to `megabytes` MB.
+QString PageBuilderText(int megabytes)
+{
+    QString text;
+    const qsizetype size = qsizetype(megabytes) << 20;
+    text.reserve(size + 200);
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("<li><a href=\"http://partner%1.example/\" target=\"_blank\">Partner %1</a>"
+                               "<BR>Links and more links</li><br><br>\r\n")
+                    .arg(i);
+    return text;
 }
 
 // ---------------------------------------------------------------------------
 // Headless engine: the scan with a host that shows nothing.
 
-int RunEngine(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own)
+int RunEngine(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own,
+              int sites)
 {
     QCoreApplication app(argc, argv);
     UseScratch(scratch);
@@ -99,7 +127,8 @@ int RunEngine(int argc, char** argv, quint16 port, const QString& scratch, const
     ScanStatistics stats;
     AddScanListColumns(List1, List3, lstErr);
     ScanEngine engine(quiet, List1, List2, List3, lstErr, stats);
-    List1.setSubItem(List1.add(host), 1, QStringLiteral("1"));
+    for (int i = 0; i < sites; ++i)
+        List1.setSubItem(List1.add(SiteHost(host, i, sites)), 1, QStringLiteral("1"));
 
     QEventLoop loop;
     QElapsedTimer clock;
@@ -146,13 +175,18 @@ void WaitFor(const std::function<bool()>& done, int timeoutMs)
 }
 
 int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own,
-              const std::string& how)
+              const std::string& how, int sites, int builderMb)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     UseScratch(scratch);
     SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
     LoadBranding();
+    // The Page Builder text a user's store holds from an earlier run.
+    if (builderMb > 0) {
+        SaveUserSetting(QStringLiteral("txtHTML2"), PageBuilderText(builderMb));
+        FlushUserSettings();
+    }
     Form1 f;
     f.Form_Load();
     if (how == "minimised")
@@ -164,12 +198,18 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
     for (QCheckBox* box : {f.chkAuto, f.chkAuto2, f.chkAudioEmail, f.chkAudioNext, f.chkAudioFinished})
         box->setChecked(false);
     f.txtDomain->setText(own);
-    f.Text1->setText(host);
-    f.cmdAdd_Click();
+    for (int i = 0; i < sites; ++i) {
+        f.Text1->setText(SiteHost(host, i, sites));
+        f.cmdAdd_Click();
+    }
     // Let the window come up and the browsers' first pages settle, as before a user's click.
     WaitFor([&] { return how == "minimised" ? f.isMinimized() : f.windowHandle() && f.windowHandle()->isExposed(); },
             5000);
     WaitFor([] { return false; }, 1500);
+    // What the start-up saved is written before the click.
+    f.SavePageBuilderTexts();
+    FlushUserSettings();
+    const long writesBefore = UserSettingsFileWrites();
 
     RepaintCounter repaints;
     f.installEventFilter(&repaints);
@@ -187,10 +227,14 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
 
     QEventLoop loop;
     QElapsedTimer clock;
-    double seconds = 0;
+    double seconds = 0, siteEnds = 0;
     bool stopped = false;
     QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
-        if (f.engine.scanning() || stopped)
+        if (f.engine.scanning()) {
+            siteEnds = double(clock.nsecsElapsed()) / 1e9;
+            return;
+        }
+        if (stopped)
             return;
         seconds = double(clock.nsecsElapsed()) / 1e9;
         stopped = f.statusPanel[0]->text() == QLatin1String("Stopped");
@@ -204,7 +248,12 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
     if (!stopped)
         loop.exec();
     ticker.stop();
-    PrintResult(stopped, seconds, f.stats, f.list3.count(), maxStallMs, repaints.count, cpu);
+    // The last site's end comes just before the Stop; a write the Stop began ends here.
+    if (sites > 1 && siteEnds == 0)
+        siteEnds = seconds;
+    FlushUserSettings();
+    PrintResult(stopped, seconds, f.stats, f.list3.count(), maxStallMs, repaints.count, cpu, siteEnds,
+                UserSettingsFileWrites() - writesBefore);
     f.bSaved = true;
     return stopped ? 0 : 1;
 }
@@ -220,14 +269,18 @@ struct RunResult {
     double stallMs = 0;
     long repaints = 0;
     double mainCpu = -1, processCpu = -1;
+    double siteEnds = 0; // seconds to the last site's end (several sites)
+    long writes = -1;    // rewrites of the settings file
 };
 
-const char* const kCrawlers[] = {"window", "minimised", "engine", "wget"};
+// "text": the window at its design size with the Page Builder text of --builder-mb.
+const char* const kCrawlers[] = {"window", "minimised", "engine", "wget", "text"};
+constexpr int kCrawlerCount = 5;
 
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_window [--shape flat|deep] [--pages N] [--runs R] [--maximised] [--no-wget]\n"
-                         "                    [--only window|minimised|engine|wget]\n");
+                         "                    [--only window|minimised|engine|wget|text] [--sites S] [--builder-mb M]\n");
     return 2;
 }
 
@@ -235,21 +288,23 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    // Children: bench_window --run KIND PORT SCRATCH HOST OWN
-    if (argc == 7 && std::strcmp(argv[1], "--run") == 0) {
+    // Children: bench_window --run KIND PORT SCRATCH HOST OWN SITES BUILDER_MB
+    if (argc == 9 && std::strcmp(argv[1], "--run") == 0) {
         const std::string kind = argv[2];
         const quint16 port = quint16(std::atoi(argv[3]));
         const QString scratch = QString::fromLocal8Bit(argv[4]);
         const QString host = QString::fromLocal8Bit(argv[5]);
         const QString own = QString::fromLocal8Bit(argv[6]);
+        const int sites = std::max(1, std::atoi(argv[7]));
+        const int builderMb = std::max(0, std::atoi(argv[8]));
         int childArgc = 1;
         if (kind == "engine")
-            return RunEngine(childArgc, argv, port, scratch, host, own);
-        return RunWindow(childArgc, argv, port, scratch, host, own, kind);
+            return RunEngine(childArgc, argv, port, scratch, host, own, sites);
+        return RunWindow(childArgc, argv, port, scratch, host, own, kind, sites, builderMb);
     }
 
     bench::SiteShape shape = bench::SiteShape::Flat;
-    int pages = 2000, runs = 3;
+    int pages = 2000, runs = 3, sites = 1, builderMb = 0;
     bool wget = true, maximised = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -268,11 +323,18 @@ int main(int argc, char** argv)
             maximised = true;
         else if (a == "--only" && hasValue)
             only = argv[++i];
+        else if (a == "--sites" && hasValue)
+            sites = std::atoi(argv[++i]);
+        else if (a == "--builder-mb" && hasValue)
+            builderMb = std::atoi(argv[++i]);
         else
             return Usage();
     }
-    if (pages < 1 || runs < 1)
+    if (pages < 1 || runs < 1 || sites < 1 || builderMb < 0)
         return Usage();
+    // wget crawls one host.
+    if (sites > 1)
+        wget = false;
 
     bench::XDisplay display;
     if (!display.start())
@@ -299,12 +361,15 @@ int main(int argc, char** argv)
                 runs);
 
     const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
-    std::vector<double> rate[4], peak[4], stall[4], paints[4], mainCpu[4], allCpu[4];
+    const int totalPages = site.pages * sites;
+    std::vector<double> rate[kCrawlerCount], peak[kCrawlerCount], stall[kCrawlerCount], paints[kCrawlerCount],
+        mainCpu[kCrawlerCount], allCpu[kCrawlerCount], sitePace[kCrawlerCount], writes[kCrawlerCount];
     for (int run = 0; run < runs; ++run) {
-        for (int k = 0; k < 4; ++k) {
-            const int which = (k + run) % 4; // each run starts with the next crawler
+        for (int k = 0; k < kCrawlerCount; ++k) {
+            const int which = (k + run) % kCrawlerCount; // each run starts with the next crawler
             const std::string kind = kCrawlers[which];
-            if ((kind == "wget" && wgetPath.empty()) || (!only.empty() && only != kind))
+            if ((kind == "wget" && wgetPath.empty()) || (kind == "text" && builderMb == 0)
+                || (!only.empty() && only != kind))
                 continue;
             const std::string work = dir + "/run-" + kind;
             QDir(QString::fromStdString(work)).removeRecursively();
@@ -319,10 +384,12 @@ int main(int argc, char** argv)
                 r.seconds = run.seconds;
                 r.peakKiB = run.peakKiB;
             } else {
-                const std::string child = kind == "window" ? (maximised ? "maximised" : "normal") : kind;
+                const bool shown = kind == "window" || kind == "text";
+                const std::string child = shown ? (maximised ? "maximised" : "normal") : kind;
                 const bench::ProcessRun run = bench::RunProcess(
-                    {self, "--run", child, std::to_string(server.port()), work, site.host, site.ownDomain}, output,
-                    false);
+                    {self, "--run", child, std::to_string(server.port()), work, site.host, site.ownDomain,
+                     std::to_string(sites), std::to_string(kind == "text" ? builderMb : 0)},
+                    output, false);
                 const std::string report = " " + bench::ReadAll(output);
                 r.ok = run.ok && bench::Field(report, "ok") == 1;
                 r.seconds = bench::Field(report, "seconds");
@@ -331,17 +398,21 @@ int main(int argc, char** argv)
                 r.repaints = long(bench::Field(report, "repaints"));
                 r.mainCpu = bench::Field(report, "main_cpu");
                 r.processCpu = bench::Field(report, "process_cpu");
+                r.siteEnds = bench::Field(report, "site_ends");
+                r.writes = long(bench::Field(report, "writes"));
             }
             r.requests = server.requests();
-            const double pps = r.seconds > 0 ? site.pages / r.seconds : 0;
+            const double pps = r.seconds > 0 ? totalPages / r.seconds : 0;
             std::printf("run %d %-9s %s %6ld requests %7.3f s %7.0f pages/s  peak %6.1f MiB", run + 1, kind.c_str(),
                         r.ok ? "ok  " : "FAIL", r.requests, r.seconds, pps, r.peakKiB / 1024.0);
             if (r.mainCpu >= 0)
-                std::printf("  CPU/page main %4.0f us, all threads %4.0f us", r.mainCpu * 1e6 / site.pages,
-                            r.processCpu * 1e6 / site.pages);
-            if (kind == "window" || kind == "minimised")
+                std::printf("  CPU/page main %4.0f us, all threads %4.0f us", r.mainCpu * 1e6 / totalPages,
+                            r.processCpu * 1e6 / totalPages);
+            if (kind != "engine" && kind != "wget")
                 std::printf("  max stall %5.1f ms  %.1f repaints/s", r.stallMs,
                             r.seconds > 0 ? r.repaints / r.seconds : 0.0);
+            if (sites > 1 && kind != "engine" && kind != "wget")
+                std::printf("  %.2f ms a site, %ld settings writes", r.siteEnds * 1e3 / sites, r.writes);
             std::printf("\n");
             std::fflush(stdout);
             if (!r.ok)
@@ -350,22 +421,31 @@ int main(int argc, char** argv)
             peak[which].push_back(r.peakKiB / 1024.0);
             stall[which].push_back(r.stallMs);
             paints[which].push_back(r.seconds > 0 ? r.repaints / r.seconds : 0);
-            mainCpu[which].push_back(r.mainCpu * 1e6 / site.pages);
-            allCpu[which].push_back(r.processCpu * 1e6 / site.pages);
+            mainCpu[which].push_back(r.mainCpu * 1e6 / totalPages);
+            allCpu[which].push_back(r.processCpu * 1e6 / totalPages);
+            sitePace[which].push_back(r.siteEnds * 1e3 / sites);
+            writes[which].push_back(double(r.writes));
         }
     }
     std::printf("\nmedians over %d runs:\n", runs);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kCrawlerCount; ++k) {
         if (rate[k].empty())
             continue;
+        const std::string kind = kCrawlers[k];
+        const bool window = kind != "engine" && kind != "wget";
         std::printf("  %-9s %7.0f pages/s  peak %6.1f MiB", kCrawlers[k], bench::Median(rate[k]), bench::Median(peak[k]));
-        if (k < 3)
+        if (kind != "wget")
             std::printf("  CPU/page main %4.0f us, all %4.0f us", bench::Median(mainCpu[k]), bench::Median(allCpu[k]));
-        if (k < 2)
+        if (window)
             std::printf("  max stall %5.1f ms (worst %5.1f)  %.1f repaints/s", bench::Median(stall[k]),
                         *std::max_element(stall[k].begin(), stall[k].end()), bench::Median(paints[k]));
+        if (window && sites > 1)
+            std::printf("  %.2f ms a site, %.0f settings writes", bench::Median(sitePace[k]), bench::Median(writes[k]));
         std::printf("\n");
     }
+    if (!sitePace[0].empty() && !sitePace[4].empty())
+        std::printf("  a site with %d MB of Page Builder text / without: %.3f\n", builderMb,
+                    bench::Median(sitePace[4]) / bench::Median(sitePace[0]));
     const double engine = bench::Median(rate[2]);
     if (engine > 0) {
         if (!rate[0].empty())

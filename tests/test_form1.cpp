@@ -1314,6 +1314,8 @@ private slots:
         f->engine.Command1_Click();
         QTRY_VERIFY_WITH_TIMEOUT(!f->engine.scanning(), 10000);
         QVERIFY(f->stats.lHistPagesScanned >= 1);
+        // The Stop has the writer thread write what waits, without waiting for the pace.
+        WaitForUserSettingsWrites();
         QCOMPARE(onDisk("lHistWebScanned"), QString::number(f->stats.lHistPagesScanned));
         QCOMPARE(onDisk("lHistEmailFound"), QString::number(f->stats.lHistLinksFound));
 
@@ -1332,6 +1334,101 @@ private slots:
         QCOMPARE(onDisk("lHistWebScanned"), QString::number(pages));
         QCOMPARE(onDisk("txtHTML1"), QStringLiteral("<h1>typed</h1>!"));
         delete f;
+    }
+
+    // A scan of many short sites with megabytes of Page Builder text: the settings file
+    // is rewritten at most once a second while the scan runs, and once more for the
+    // Stop; the text and the counters are whole in it afterwards.
+    void longScanWritesSettingsAtAPace()
+    {
+        const QString file = UserSettingsFile(QStringLiteral(LT_PRODUCT_NAME));
+        QString text;
+        for (int i = 0; text.size() < (8 << 20); ++i)
+            text += QStringLiteral("<a href=\"http://p%1.example/\">P%1</a><br><br>\n").arg(i);
+        QVERIFY(SaveUserSetting(QStringLiteral("txtHTML2"), text));
+        QVERIFY(FlushUserSettings());
+        const int sites = 60;
+        for (int i = 0; i < sites; ++i)
+            fixture.setPage(QStringLiteral("pace%1.example").arg(i), "/",
+                            "<a href=\"/two.html\">2</a> <a href=\"http://mysite.example/\">me</a>");
+        Form1 f;
+        f.Form_Load();
+        QCOMPARE(f.txtHTML2->toPlainText().size(), text.size());
+        for (QCheckBox* box : {f.chkAudioNext, f.chkAudioEmail, f.chkAudioFinished})
+            box->setChecked(false);
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        for (int i = 0; i < sites; ++i) {
+            fill(f, QStringLiteral("pace%1.example").arg(i), QStringLiteral("3"));
+            f.cmdAdd_Click();
+        }
+        // What the start-up saved is written before the scan.
+        f.SavePageBuilderTexts();
+        QVERIFY(FlushUserSettings());
+        int siteEnds = 0;
+        connect(&f, &Form1::ScanCheckpointShown, this, [&] { siteEnds += f.engine.scanning() ? 1 : 0; });
+        const long before = UserSettingsFileWrites();
+        QElapsedTimer clock;
+        clock.start();
+        f.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 60000);
+        const qint64 ms = clock.elapsed();
+        WaitForUserSettingsWrites();
+        const long writes = UserSettingsFileWrites() - before;
+        QCOMPARE(siteEnds, sites);
+        // A rewrite at every site end would make 60.
+        QVERIFY2(writes >= 1 && writes <= ms / UserSettingsMinGapMs + 2,
+                 qPrintable(QStringLiteral("%1 writes in %2 ms").arg(writes).arg(ms)));
+        QSettings direct(file, QSettings::IniFormat);
+        QCOMPARE(direct.value(QStringLiteral("Settings/lHistWebScanned")).toString(),
+                 QString::number(f.stats.lHistPagesScanned));
+        QCOMPARE(direct.value(QStringLiteral("Settings/lHistEmailFound")).toString(),
+                 QString::number(f.stats.lHistLinksFound));
+        QCOMPARE(direct.value(QStringLiteral("Settings/txtHTML2")).toString(), text);
+
+        // A checkpoint with nothing changed since the last write writes nothing.
+        QVERIFY(!UserSettingsPending());
+        f.ScanCheckpoint();
+        WaitForUserSettingsWrites();
+        QCOMPARE(UserSettingsFileWrites() - before, writes);
+
+        // Closing the window writes what waits, before it is gone.
+        f.stats.CountStat(ScanStatistics::PageScanned);
+        f.bSaved = true;
+        f.close();
+        QVERIFY(!UserSettingsPending());
+        QSettings closed(file, QSettings::IniFormat);
+        QCOMPARE(closed.value(QStringLiteral("Settings/lHistWebScanned")).toString(),
+                 QString::number(f.stats.lHistPagesScanned));
+    }
+
+    // Sites left at their first step ("#" 0 with the expected-links rule) count nothing:
+    // their ends and the Stop find nothing saved, and the file is not rewritten.
+    void siteEndsWithNothingSavedWriteNothing()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.chkAuto2->setChecked(true);
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        for (int i = 0; i < 5; ++i) {
+            fill(f, QStringLiteral("zero%1.example").arg(i), QStringLiteral("0"));
+            f.cmdAdd_Click();
+        }
+        f.SavePageBuilderTexts();
+        QVERIFY(FlushUserSettings());
+        const QString file = UserSettingsFile(QStringLiteral(LT_PRODUCT_NAME));
+        const QDateTime written = QFileInfo(file).lastModified();
+        const long before = UserSettingsFileWrites();
+        int checkpoints = 0;
+        connect(&f, &Form1::ScanCheckpointShown, this, [&] { ++checkpoints; });
+        f.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 10000);
+        WaitForUserSettingsWrites();
+        QCOMPARE(checkpoints, 6); // five site ends and the Stop
+        QCOMPARE(f.list3.count(), 5);
+        QCOMPARE(UserSettingsFileWrites(), before);
+        QCOMPARE(QFileInfo(file).lastModified(), written);
+        QVERIFY(!UserSettingsPending());
+        f.bSaved = true;
     }
 
     void addDuringScanEnablesNext()

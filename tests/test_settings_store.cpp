@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <QtTest>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +73,11 @@ private slots:
     void userOtherApplicationsAreSeparate();
     void userListLineReadsAsText();
     void userUnwritableStoreReportsFailure();
+    void writerThreadKeepsThePace();
+    void requestWithNothingSavedWritesNothing();
+    void writerThreadFailureWaitsAgain();
+    void flushWaitsForTheWriterThread();
+    void normalExitWritesWhatWaits();
     void statisticsKeptAcrossRuns();
     void killedScanLeavesReadableCounters();
 
@@ -235,6 +242,121 @@ void TestSettingsStore::userUnwritableStoreReportsFailure()
     QVERIFY(QFile::remove(m_user));
     QVERIFY(FlushUserSettings());
     QVERIFY(ReadFile(userFile()).contains("chkAuto=0"));
+}
+
+void TestSettingsStore::writerThreadKeepsThePace()
+{
+    QVERIFY(SaveUserSetting("txtHTML2", QString(200000, QLatin1Char('x'))));
+    QVERIFY(SaveUserSetting("lHistWebScanned", "0"));
+    WriteUserSettingsNow();
+    WaitForUserSettingsWrites();
+    QVERIFY(ReadFile(userFile()).contains("lHistWebScanned=0"));
+    // A count every few milliseconds and a request after each, as a scan's site ends.
+    const long before = UserSettingsFileWrites();
+    QElapsedTimer clock;
+    clock.start();
+    int n = 0;
+    while (clock.elapsed() < 3000) {
+        QVERIFY(SaveUserSetting("lHistWebScanned", QString::number(++n)));
+        WriteUserSettingsSoon();
+        QTest::qWait(5);
+    }
+    const long during = UserSettingsFileWrites() - before;
+    // One rewrite a second at most (the last write began at 0, so at 1, 2 and 3 s), yet
+    // the file follows while the requests go on.
+    QVERIFY2(during >= 1 && during <= 3, qPrintable(QString::number(during)));
+    WaitForUserSettingsWrites();
+    QVERIFY(!UserSettingsPending());
+    const QByteArray text = ReadFile(userFile());
+    QVERIFY(text.contains("\nlHistWebScanned=" + QByteArray::number(n) + "\n"));
+    QVERIFY(text.contains("txtHTML2=" + QByteArray(200000, 'x') + "\n"));
+}
+
+void TestSettingsStore::requestWithNothingSavedWritesNothing()
+{
+    QVERIFY(SaveUserSetting("chkAuto", "1"));
+    WriteUserSettingsNow();
+    WaitForUserSettingsWrites();
+    const long written = UserSettingsFileWrites();
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(userFile()).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+    };
+    const qint64 first = inode();
+    QVERIFY(first != -1);
+    for (auto request : {WriteUserSettingsSoon, WriteUserSettingsNow}) {
+        request();
+        WaitForUserSettingsWrites();
+    }
+    QVERIFY(FlushUserSettings());
+    QCOMPARE(UserSettingsFileWrites(), written);
+    // Every rewrite replaces the file, so the same inode is the same file.
+    QCOMPARE(inode(), first);
+    QVERIFY(!UserSettingsPending());
+}
+
+void TestSettingsStore::writerThreadFailureWaitsAgain()
+{
+    QVERIFY(WriteFile(m_user, "not a folder"));
+    QVERIFY(SaveUserSetting("chkAuto", "0"));
+    const long written = UserSettingsFileWrites();
+    WriteUserSettingsNow();
+    WaitForUserSettingsWrites();
+    QCOMPARE(UserSettingsFileWrites(), written);
+    QVERIFY(UserSettingsPending());
+    QCOMPARE(GetUserSetting("chkAuto", "1"), QString("0"));
+    // A newer value saved meanwhile is the one that is written.
+    QVERIFY(SaveUserSetting("chkAuto", "1"));
+    QVERIFY(QFile::remove(m_user));
+    WriteUserSettingsNow();
+    WaitForUserSettingsWrites();
+    QVERIFY(!UserSettingsPending());
+    QVERIFY(ReadFile(userFile()).contains("chkAuto=1\n"));
+}
+
+void TestSettingsStore::flushWaitsForTheWriterThread()
+{
+    // A large text keeps the writer thread busy for a while.
+    const QString big(4 << 20, QLatin1Char('b'));
+    QVERIFY(SaveUserSetting("txtHTML2", big));
+    WriteUserSettingsNow();
+    QVERIFY(SaveUserSetting("chkBullet", "1"));
+    // Readable at every moment, whether waiting, being written or written.
+    QCOMPARE(GetUserSetting("txtHTML2").size(), big.size());
+    QVERIFY(FlushUserSettings());
+    QVERIFY(!UserSettingsPending());
+    QSettings direct(userFile(), QSettings::IniFormat);
+    QCOMPARE(direct.value("Settings/txtHTML2").toString().size(), big.size());
+    QCOMPARE(direct.value("Settings/chkBullet").toString(), QString("1"));
+}
+
+// The child of normalExitWritesWhatWaits: saves values, one write running in the
+// writer thread and more waiting, and ends the program the normal way at once.
+static int RunExitChild(const QString& folder)
+{
+    SetSettingsFoldersForTests(folder + "/user", folder + "/machine");
+    SaveUserSetting("txtHTML2", QString(4 << 20, QLatin1Char('t')));
+    WriteUserSettingsNow();
+    SaveUserSetting("lHistWebScanned", "4242");
+    SaveUserSetting("txtHTML3", "last words");
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+void TestSettingsStore::normalExitWritesWhatWaits()
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--exit-child", m_dir->path()});
+    child.start();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QSettings after(userFile(), QSettings::IniFormat);
+    QCOMPARE(after.status(), QSettings::NoError);
+    QCOMPARE(after.value("Settings/lHistWebScanned").toString(), QString("4242"));
+    QCOMPARE(after.value("Settings/txtHTML3").toString(), QString("last words"));
+    QCOMPARE(after.value("Settings/txtHTML2").toString(), QString(4 << 20, QLatin1Char('t')));
 }
 
 void TestSettingsStore::statisticsKeptAcrossRuns()
@@ -622,6 +744,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--scan-child") == 0)
         return RunScanChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--exit-child") == 0)
+        return RunExitChild(QString::fromLocal8Bit(argv[2]));
     TestSettingsStore test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -26,6 +26,11 @@ void SetAppPathForTests(const QString& folder);
 // folder restores the system's one. Values still waiting for the old per-user folder
 // are dropped.
 void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder);
+// Rewrites of per-user settings files since the program started.
+long UserSettingsFileWrites();
+// Waits until the writer thread has written what it was asked to write (values that
+// only wait for their time stay waiting).
+void WaitForUserSettingsWrites();
 
 // ---- scan --------------------------------------------------------------------------
 

@@ -7,9 +7,15 @@
 #include <QMap>
 #include <QSettings>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/text_utils.h"
@@ -107,27 +113,179 @@ RegError MakeError(qint32 number, const char* description)
 
 // ---- Per-user store ------------------------------------------------------------
 
-// Per-user writes wait in memory and reach the file together, a few seconds later
-// (or at FlushUserSettings): a scan counts every page, and a rewrite of the file
-// with its two syncs costs far more than the count. Reads see the waiting values.
+// Per-user writes wait in memory and reach the file together (at FlushUserSettings, or
+// later through the writer thread): a scan counts every page, and the file holds the
+// Page Builder texts, megabytes at times, whose rewrite costs tens of milliseconds a
+// megabyte. Reads see the waiting values and those being written.
 namespace {
 
+using Values = QMap<QString, QString>; // "section/key" -> value, in the order the file gets them
+using Batch = QMap<QString, Values>;   // file -> values
+
 struct PendingStore {
-    // file -> "section/key" -> value, in the order the file will get them
-    QMap<QString, QMap<QString, QString>> values;
-    QMap<QString, QString> app; // file -> application name
+    std::mutex mutex;
+    std::condition_variable wake; // the writer thread: a request, or its end
+    std::condition_variable idle; // a write ended
+    Batch waiting;                // saved, not yet taken by a write
+    Batch writing;                // taken by the write that runs
+    QMap<QString, QString> app;   // file -> application name
+    bool busy = false;            // a write runs, on either thread
+    bool requested = false;       // the writer thread is to write what waits
+    bool urgent = false;          // ... without keeping the pace
+    bool quit = false;
+    bool everWritten = false;
+    std::chrono::steady_clock::time_point lastWrite; // when the last write began
+    std::chrono::steady_clock::duration lastTook{};  // and how long it took
+    long writes = 0;                                 // files rewritten
+    std::thread thread;
+
+    // The window's thread only.
     QHash<QString, QString> fileOf; // application name -> file
     QTimer* timer = nullptr;
     bool hooked = false;
 };
 
+// Never destroyed: static destruction must not meet a writer thread still running.
 PendingStore& Pending()
 {
-    static PendingStore pending;
-    return pending;
+    static PendingStore* const pending = new PendingStore;
+    return *pending;
 }
 
 QString PendingKey(const QString& Section, const QString& Key) { return Section + QLatin1Char('/') + Key; }
+
+const QString& FileOf(const QString& AppName)
+{
+    PendingStore& p = Pending();
+    // Opening the store to learn its file name reads the file: once per application.
+    auto known = p.fileOf.constFind(AppName);
+    if (known == p.fileOf.cend())
+        known = p.fileOf.insert(AppName, UserSettingsFile(AppName));
+    return *known;
+}
+
+// Writes everything waiting, with `lock` released while the files are written.
+// Failed values wait again, unless newer ones came meanwhile.
+bool WriteWaiting(std::unique_lock<std::mutex>& lock)
+{
+    PendingStore& p = Pending();
+    p.requested = p.urgent = false;
+    if (p.waiting.isEmpty())
+        return true;
+    p.busy = true;
+    p.writing = std::exchange(p.waiting, {});
+    p.lastWrite = std::chrono::steady_clock::now();
+    p.everWritten = true;
+    const Batch batch = p.writing;
+    const QMap<QString, QString> apps = p.app;
+    lock.unlock();
+    const auto began = std::chrono::steady_clock::now();
+
+    QList<QString> failed;
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+        const std::unique_ptr<QSettings> store = OpenUserStore(apps.value(it.key()));
+        for (auto v = it->cbegin(); v != it->cend(); ++v)
+            store->setValue(v.key(), v.value());
+        // One atomic rewrite of the file for everything that waited.
+        store->sync();
+        if (store->status() != QSettings::NoError)
+            failed << it.key();
+    }
+
+    const auto took = std::chrono::steady_clock::now() - began;
+    lock.lock();
+    p.lastTook = took;
+    p.writes += batch.size() - failed.size();
+    for (const QString& file : failed) {
+        Values& again = p.waiting[file];
+        const Values& lost = batch[file];
+        for (auto v = lost.cbegin(); v != lost.cend(); ++v)
+            if (!again.contains(v.key()))
+                again.insert(v.key(), v.value());
+    }
+    p.writing.clear();
+    p.busy = false;
+    p.idle.notify_all();
+    p.wake.notify_all();
+    return failed.isEmpty();
+}
+
+void WriterThread()
+{
+    PendingStore& p = Pending();
+    std::unique_lock lock(p.mutex);
+    for (;;) {
+        p.wake.wait(lock, [&] { return p.quit || (p.requested && !p.busy); });
+        if (p.quit)
+            return;
+        if (!p.urgent && p.everWritten) {
+            // A large file is rewritten less often, so that the rewrites take no more
+            // than a share of the time whatever the file's size.
+            const auto due = p.lastWrite
+                + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(UserSettingsMinGapMs),
+                                                               p.lastTook * UserSettingsWriteTimeFactor);
+            p.wake.wait_until(lock, due, [&] { return p.quit || p.urgent || !p.requested; });
+            if (p.quit)
+                return;
+            // A flush on the window's thread took it meanwhile, or one runs now.
+            if (!p.requested || p.busy)
+                continue;
+        }
+        WriteWaiting(lock);
+    }
+}
+
+void StopWriterThread()
+{
+    PendingStore& p = Pending();
+    {
+        std::lock_guard lock(p.mutex);
+        p.quit = true;
+    }
+    p.wake.notify_all();
+    if (p.thread.joinable())
+        p.thread.join();
+    std::lock_guard lock(p.mutex);
+    p.quit = false;
+}
+
+// What waits is written when the application object goes, and the writer thread ends
+// then, before the statics it uses.
+void HookExit()
+{
+    PendingStore& p = Pending();
+    if (p.hooked)
+        return;
+    p.hooked = true;
+    qAddPostRoutine([] {
+        FlushUserSettings();
+        StopWriterThread();
+        Pending().hooked = false;
+    });
+}
+
+void RequestWrite(bool urgent)
+{
+    PendingStore& p = Pending();
+    if (!QCoreApplication::instance()) {
+        FlushUserSettings();
+        return;
+    }
+    if (p.timer)
+        p.timer->stop();
+    HookExit();
+    {
+        std::lock_guard lock(p.mutex);
+        // Nothing saved since the last write: nothing to write.
+        if (p.waiting.isEmpty())
+            return;
+        p.requested = true;
+        p.urgent = p.urgent || urgent;
+        if (!p.thread.joinable())
+            p.thread = std::thread(WriterThread);
+    }
+    p.wake.notify_all();
+}
 
 void ArmFlush()
 {
@@ -136,16 +294,12 @@ void ArmFlush()
         FlushUserSettings();
         return;
     }
-    if (!p.hooked) {
-        p.hooked = true;
-        // The last chance when the program ends without a window's own flush.
-        qAddPostRoutine([] { FlushUserSettings(); });
-    }
+    HookExit();
     if (!p.timer) {
         p.timer = new QTimer;
         p.timer->setSingleShot(true);
         p.timer->setInterval(UserSettingsFlushMs);
-        QObject::connect(p.timer, &QTimer::timeout, [] { FlushUserSettings(); });
+        QObject::connect(p.timer, &QTimer::timeout, [] { WriteUserSettingsSoon(); });
         // The timer lives as long as the application object.
         QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
             delete Pending().timer;
@@ -163,13 +317,12 @@ bool SaveSetting(const QString& AppName, const QString& Section, const QString& 
     if (Key.isEmpty())
         return false;
     PendingStore& p = Pending();
-    // Opening the store to learn its file name reads the file: once per application.
-    auto known = p.fileOf.constFind(AppName);
-    if (known == p.fileOf.cend())
-        known = p.fileOf.insert(AppName, UserSettingsFile(AppName));
-    const QString& file = *known;
-    p.values[file].insert(PendingKey(Section, Key), Setting);
-    p.app.insert(file, AppName);
+    const QString& file = FileOf(AppName);
+    {
+        std::lock_guard lock(p.mutex);
+        p.waiting[file].insert(PendingKey(Section, Key), Setting);
+        p.app.insert(file, AppName);
+    }
     ArmFlush();
     return true;
 }
@@ -177,42 +330,45 @@ bool SaveSetting(const QString& AppName, const QString& Section, const QString& 
 bool FlushUserSettings()
 {
     PendingStore& p = Pending();
-    if (p.timer)
+    if (p.timer && QThread::currentThread() == p.timer->thread())
         p.timer->stop();
-    bool ok = true;
-    // Taken out first: a write is one call with no event in it, but stay safe if not.
-    const QMap<QString, QMap<QString, QString>> values = std::exchange(p.values, {});
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const std::unique_ptr<QSettings> store = OpenUserStore(p.app.value(it.key()));
-        for (auto v = it->cbegin(); v != it->cend(); ++v)
-            store->setValue(v.key(), v.value());
-        // One atomic rewrite of the file for everything that waited.
-        store->sync();
-        if (store->status() != QSettings::NoError) {
-            ok = false;
-            // Kept for the next flush, unless newer values came meanwhile.
-            QMap<QString, QString>& again = p.values[it.key()];
-            for (auto v = it->cbegin(); v != it->cend(); ++v)
-                if (!again.contains(v.key()))
-                    again.insert(v.key(), v.value());
-        }
-    }
-    return ok;
+    std::unique_lock lock(p.mutex);
+    p.idle.wait(lock, [&] { return !p.busy; });
+    return WriteWaiting(lock);
 }
 
-bool UserSettingsPending() { return !Pending().values.isEmpty(); }
+void WriteUserSettingsSoon() { RequestWrite(false); }
+
+void WriteUserSettingsNow() { RequestWrite(true); }
+
+bool UserSettingsPending()
+{
+    PendingStore& p = Pending();
+    std::lock_guard lock(p.mutex);
+    return !p.waiting.isEmpty() || !p.writing.isEmpty();
+}
 
 QString GetSetting(const QString& AppName, const QString& Section, const QString& Key, const QString& Default)
 {
     if (Key.isEmpty())
         return Default;
-    const std::unique_ptr<QSettings> store = OpenUserStore(AppName);
-    const auto waiting = Pending().values.constFind(store->fileName());
-    if (waiting != Pending().values.cend()) {
-        const auto value = waiting->constFind(PendingKey(Section, Key));
-        if (value != waiting->cend())
-            return *value;
+    {
+        PendingStore& p = Pending();
+        const QString& file = FileOf(AppName);
+        const QString key = PendingKey(Section, Key);
+        std::lock_guard lock(p.mutex);
+        // The newest first: what waits, then what is being written.
+        for (const Batch* batch : {&p.waiting, &p.writing}) {
+            const auto values = batch->constFind(file);
+            if (values == batch->cend())
+                continue;
+            const auto value = values->constFind(key);
+            if (value != values->cend())
+                return *value;
+        }
     }
+    // Written, or never saved: the file holds it.
+    const std::unique_ptr<QSettings> store = OpenUserStore(AppName);
     store->beginGroup(Section);
     const QVariant value = store->value(Key);
     store->endGroup();
@@ -332,7 +488,27 @@ QString MachineSettingsFile(const QString& AppName) { return OpenMachineStore(Ap
 // A test seam, declared in app/test_hooks.h.
 void SetSettingsFoldersForTests(const QString& userFolder, const QString& machineFolder)
 {
+    PendingStore& p = Pending();
+    std::unique_lock lock(p.mutex);
+    p.idle.wait(lock, [&] { return !p.busy; });
     TestFolders() = Folders{userFolder, machineFolder};
-    Pending().values.clear();
-    Pending().fileOf.clear();
+    p.waiting.clear();
+    p.app.clear();
+    p.requested = p.urgent = false;
+    p.fileOf.clear();
+}
+
+// Test seams, declared in app/test_hooks.h.
+long UserSettingsFileWrites()
+{
+    PendingStore& p = Pending();
+    std::lock_guard lock(p.mutex);
+    return p.writes;
+}
+
+void WaitForUserSettingsWrites()
+{
+    PendingStore& p = Pending();
+    std::unique_lock lock(p.mutex);
+    p.idle.wait(lock, [&] { return !p.busy && !p.requested; });
 }

@@ -4,9 +4,12 @@
 // The per-user store keeps nearly every setting: one INI file per application name
 // in the user's configuration folder, one group per section, every value a text.
 // A read never fails (a missing value gives the caller's default). A write is
-// readable at once and reaches the file within UserSettingsFlushMs, at
-// FlushUserSettings, or when the application object goes, in one atomic rewrite
-// of the file; a killed program loses at most those last seconds.
+// readable at once and reaches the file in one atomic rewrite together with the
+// others waiting: within UserSettingsFlushMs (a writer thread rewrites the file, no
+// sooner than UserSettingsMinGapMs after its last rewrite, later for a file that
+// takes long to write), at WriteUserSettingsSoon and WriteUserSettingsNow (on that
+// thread too), at FlushUserSettings, and when the application object goes; a killed
+// program loses at most those last seconds.
 //
 // The machine-wide store keeps the few settings that belong to the installation
 // ("showHelp"): one INI file per application name below the company name, in the
@@ -24,6 +27,11 @@ inline constexpr char SettingsSection[] = "Settings";
 
 // How long a per-user write may wait in memory before the file is rewritten.
 inline constexpr int UserSettingsFlushMs = 2000;
+// The least time between the starts of two rewrites of the file by the writer thread:
+// UserSettingsMinGapMs, or UserSettingsWriteTimeFactor times what the last rewrite
+// took when that is longer.
+inline constexpr int UserSettingsMinGapMs = 1000;
+inline constexpr int UserSettingsWriteTimeFactor = 10;
 
 // Keeps `Setting` as `Key` of the application's section, creating what is missing
 // when the file is next written. False only for an empty key.
@@ -36,9 +44,15 @@ QString GetSetting(const QString& AppName, const QString& Section, const QString
 bool SaveUserSetting(const QString& Key, const QString& Setting);
 QString GetUserSetting(const QString& Key, const QString& Default = QString());
 
-// Writes every waiting per-user value now. False when a file could not be written;
-// its values stay waiting for the next write.
+// Writes every waiting per-user value now, on the calling thread, after a rewrite
+// the writer thread is doing. False when a file could not be written; its values
+// stay waiting for the next write.
 bool FlushUserSettings();
+// Let the writer thread write what waits, and return at once: Soon keeps the pace
+// between rewrites, Now does not. With nothing waiting nothing is written.
+void WriteUserSettingsSoon();
+void WriteUserSettingsNow();
+// Values saved that are not yet in the file (waiting, or being written).
 bool UserSettingsPending();
 
 // ---- Machine-wide store --------------------------------------------------------

@@ -1171,7 +1171,12 @@ void Form1::ScanCheckpoint()
 {
     ShowScanDisplay();
     SavePageBuilderTexts();
-    FlushUserSettings();
+    // The file holds the Page Builder texts, megabytes at times: a running scan has it
+    // rewritten at a pace, the Stop at once, both off the window's thread.
+    if (engine.scanning())
+        WriteUserSettingsSoon();
+    else
+        WriteUserSettingsNow();
     emit ScanCheckpointShown();
 }
 
