@@ -6,8 +6,8 @@
 #include <functional>
 
 // Fetches one address and returns its body as text (Windows-1252). When the address
-// has no scheme the caller's variable gets "http://" in front first and keeps it. The HTTP status is not looked at: an error page's body comes back
-// like any other. Returns "" when the address cannot be opened (bad host, refused
+// has no scheme the caller's variable gets "http://" in front first and keeps it.
+// The HTTP status is not looked at: an error page's body comes back like any other. Returns "" when the address cannot be opened (bad host, refused
 // connection); a transfer that breaks off returns what arrived until then.
 //
 // Blocks the calling thread, but processes pending events between 256-byte chunks of
