@@ -3,14 +3,20 @@
 // rendering) and openbox when there is none, so windows can be maximised and
 // minimised as on a desktop. Both are stopped again at exit.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +76,37 @@ struct XDisplay {
         }
         return pid;
     }
+};
+
+// Runs events until `done` or `timeoutMs`.
+inline void WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+// How late a 10 ms timer comes: the longest time the window did not answer.
+struct StallWatch {
+    double maxMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    StallWatch()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            maxMs = std::max(maxMs, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
+            sinceTick.start();
+        });
+    }
+    void start()
+    {
+        sinceTick.start();
+        ticker.start();
+    }
+    void stop() { ticker.stop(); }
 };
 
 } // namespace bench

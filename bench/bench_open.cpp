@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_display.h"
 #include "bench_process.h"
 #include "app/test_hooks.h"
 #include "controls/file_dialog.h"
@@ -72,14 +73,6 @@ bool WriteProjectOfSize(const QString& path, qint64 megabytes)
     return file.write("HTML01:<p>before</p>\r\nHTML02:\r\nHTML03:<p>after</p>\r\n\r\n") > 0;
 }
 
-void WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
-
 // The child: one Open of `project` in a shown main window.
 int RunOpen(int argc, char** argv, const QString& project, const QString& scratch)
 {
@@ -103,20 +96,11 @@ int RunOpen(int argc, char** argv, const QString& project, const QString& scratc
         f.Text1->setText(QString::fromLatin1(site));
         f.cmdAdd_Click();
     }
-    WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
-    WaitFor([] { return false; }, 1500);
+    bench::WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
+    bench::WaitFor([] { return false; }, 1500);
     const long before = bench::StatusKiB("VmRSS");
 
-    // How late a 10 ms timer comes: the longest time the window did not answer.
-    QElapsedTimer sinceTick;
-    double maxStallMs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxStallMs = std::max(maxStallMs, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
-        sinceTick.start();
-    });
+    bench::StallWatch stall; // how late a 10 ms timer comes
     std::printf("open begins\n");
     std::fflush(stdout);
     QElapsedTimer clock;
@@ -130,15 +114,14 @@ int RunOpen(int argc, char** argv, const QString& project, const QString& scratc
         // The window showing what Open put into it counts too.
         QTimer::singleShot(1000, &f, [] { QCoreApplication::quit(); });
     });
-    sinceTick.start();
-    ticker.start();
+    stall.start();
     app.exec();
-    ticker.stop();
+    stall.stop();
     QString message = shown.join(QLatin1Char(' '));
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
     std::printf("result ok=1 seconds=%.6f stall_us=%ld rss_before_kib=%ld peak_kib=%ld sites=%d saved=%d\n"
                 "message %s\n",
-                seconds, long(maxStallMs * 1000), before, bench::StatusKiB("VmHWM"), f.list1.count(),
+                seconds, long(stall.maxMs * 1000), before, bench::StatusKiB("VmHWM"), f.list1.count(),
                 f.bSaved ? 1 : 0, qPrintable(message.left(200)));
     std::fflush(stdout);
     f.bSaved = true;

@@ -131,14 +131,6 @@ pid_t StartServer(uint16_t& port)
 // ---------------------------------------------------------------------------
 // One scenario in the real windows.
 
-void WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
-
 int RunScenario(int argc, char** argv, const std::string& name, quint16 port, const QString& scratch)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -160,7 +152,7 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     f.txtTimeout->setText(name == "scan-silent-limit" ? QStringLiteral("5") : QStringLiteral("60"));
     f.Text1->setText(QStringLiteral("partner.example/marker-") + target);
     f.cmdAdd_Click();
-    WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
+    bench::WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
     Form4* automation = nullptr;
     if (!scan) {
         f.Command7_Click();
@@ -170,28 +162,18 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
         const int row = f.list3.add(QStringLiteral("a.example"));
         f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
         f.list3.setSubItem(row, 3, QStringLiteral("a.example/links.htm"));
-        WaitFor([&] { return automation->windowHandle() && automation->windowHandle()->isExposed(); }, 5000);
+        bench::WaitFor([&] { return automation->windowHandle() && automation->windowHandle()->isExposed(); }, 5000);
     }
-    WaitFor([] { return false; }, 1500); // the browsers' first pages settle
+    bench::WaitFor([] { return false; }, 1500); // the browsers' first pages settle
 
-    // How late a 10 ms timer comes: the longest time the windows did not answer.
-    QElapsedTimer sinceTick;
-    double maxStallMs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxStallMs = std::max(maxStallMs, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
-        sinceTick.start();
-    });
+    bench::StallWatch stall; // how late a 10 ms timer comes
 
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 pressedAt = -1, handledAt = -1, returnedAt = -1;
     bool ok = false;
     QTimer::singleShot(90000, &loop, &QEventLoop::quit); // a bound: a scenario that hangs fails
-    sinceTick.start();
-    ticker.start();
+    stall.start();
     clock.start();
     if (scan) {
         QObject::connect(f.cmdStop, &QPushButton::clicked, [&] { handledAt = clock.elapsed(); });
@@ -227,9 +209,9 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     }
     loop.exec();
     returnedAt = clock.elapsed(); // the nested fetch has unwound
-    ticker.stop();
+    stall.stop();
     std::printf("result ok=%d stall_us=%ld pressed_ms=%lld handled_ms=%lld returned_ms=%lld rows=%d\n", ok ? 1 : 0,
-                long(maxStallMs * 1000), pressedAt, handledAt, returnedAt, f.list3.count());
+                long(stall.maxMs * 1000), pressedAt, handledAt, returnedAt, f.list3.count());
     std::fflush(stdout);
     f.bSaved = true;
     return ok ? 0 : 1;

@@ -166,14 +166,6 @@ public:
     }
 };
 
-void WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
-
 int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const QString& host, const QString& own,
               const std::string& how, int sites, int builderMb)
 {
@@ -203,9 +195,9 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
         f.cmdAdd_Click();
     }
     // Let the window come up and the browsers' first pages settle, as before a user's click.
-    WaitFor([&] { return how == "minimised" ? f.isMinimized() : f.windowHandle() && f.windowHandle()->isExposed(); },
+    bench::WaitFor([&] { return how == "minimised" ? f.isMinimized() : f.windowHandle() && f.windowHandle()->isExposed(); },
             5000);
-    WaitFor([] { return false; }, 1500);
+    bench::WaitFor([] { return false; }, 1500);
     // What the start-up saved is written before the click.
     f.SavePageBuilderTexts();
     FlushUserSettings();
@@ -213,17 +205,7 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
 
     RepaintCounter repaints;
     f.installEventFilter(&repaints);
-    // How late a 10 ms timer comes: the longest time the window did not answer.
-    QElapsedTimer sinceTick;
-    double maxStallMs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double late = double(sinceTick.nsecsElapsed()) / 1e6 - 10.0;
-        maxStallMs = std::max(maxStallMs, late);
-        sinceTick.start();
-    });
+    bench::StallWatch stall; // how late a 10 ms timer comes
 
     QEventLoop loop;
     QElapsedTimer clock;
@@ -241,18 +223,17 @@ int RunWindow(int argc, char** argv, quint16 port, const QString& scratch, const
         loop.quit();
     });
     const CpuClock cpu = CpuClock::Now();
-    sinceTick.start();
-    ticker.start();
+    stall.start();
     clock.start();
     f.Command1->click();
     if (!stopped)
         loop.exec();
-    ticker.stop();
+    stall.stop();
     // The last site's end comes just before the Stop; a write the Stop began ends here.
     if (sites > 1 && siteEnds == 0)
         siteEnds = seconds;
     FlushUserSettings();
-    PrintResult(stopped, seconds, f.stats, f.list3.count(), maxStallMs, repaints.count, cpu, siteEnds,
+    PrintResult(stopped, seconds, f.stats, f.list3.count(), stall.maxMs, repaints.count, cpu, siteEnds,
                 UserSettingsFileWrites() - writesBefore);
     f.bSaved = true;
     return stopped ? 0 : 1;
