@@ -71,24 +71,20 @@ QList<ImportedSite> ParseImportText(const QString& text, qsizetype maxSites, boo
     QList<ImportedSite> sites;
     if (more)
         *more = false;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+    LineReader lines(text);
+    QString line;
+    while (lines.next(line)) {
+        std::optional<ImportedSite> site = ParseImportLine(line);
+        if (!site)
             continue;
-        if (std::optional<ImportedSite> site = ParseImportLine(text.mid(start, i - start))) {
-            if (sites.size() >= maxSites) {
-                if (more)
-                    *more = true;
-                break;
-            }
-            sites << std::move(*site);
-            if (!slices.goOn())
-                return {};
+        if (sites.size() >= maxSites) {
+            if (more)
+                *more = true;
+            break;
         }
-        if (i + 1 < n && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+        sites << std::move(*site);
+        if (!slices.goOn())
+            return {};
     }
     return sites;
 }

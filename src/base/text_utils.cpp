@@ -78,20 +78,27 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+bool LineReader::next(QString& line)
+{
+    const qsizetype n = m_text.size();
+    if (m_pos >= n)
+        return false;
+    qsizetype i = m_pos;
+    while (i < n && m_text[i] != QLatin1Char('\r') && m_text[i] != QLatin1Char('\n'))
+        ++i;
+    line = m_text.mid(m_pos, i - m_pos);
+    if (i + 1 < n && m_text[i] == QLatin1Char('\r') && m_text[i + 1] == QLatin1Char('\n'))
+        ++i;
+    m_pos = i + 1;
+    return true;
+}
+
 QStringList SplitLinesAtAnyBreak(const QString& text)
 {
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
+    LineReader reader(text);
+    QString line;
+    while (reader.next(line))
+        lines << line;
     return lines;
 }

@@ -39,5 +39,17 @@ QString TrimBlanks(const QString& text);
 // end is a line too.
 QStringList SplitLinesAtAnyBreak(const QString& text);
 
+// The same lines one at a time, for a text too big to hold twice.
+class LineReader {
+public:
+    explicit LineReader(const QString& text) : m_text(text) {}
+    // The next line into `line`; false after the last.
+    bool next(QString& line);
+
+private:
+    const QString& m_text;
+    qsizetype m_pos = 0;
+};
+
 // True when the text is empty or a single blank (the program's test of an unfilled field).
 inline bool IsBlankField(const QString& text) { return text.isEmpty() || text == QLatin1String(" "); }

@@ -303,31 +303,6 @@ std::optional<QString> DecodeFileText(const QByteArray& bytes, SlicedYield& slic
     return text;
 }
 
-// The lines of a text one after another, as SplitLinesAtAnyBreak gives them, without
-// a copy of the whole text in lines.
-class Lines {
-public:
-    explicit Lines(const QString& text) : m_text(text) {}
-    bool next(QString& line)
-    {
-        const qsizetype n = m_text.size();
-        if (m_pos >= n)
-            return false;
-        qsizetype i = m_pos;
-        while (i < n && m_text[i] != QLatin1Char('\r') && m_text[i] != QLatin1Char('\n'))
-            ++i;
-        line = m_text.mid(m_pos, i - m_pos);
-        if (i + 1 < n && m_text[i] == QLatin1Char('\r') && m_text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        m_pos = i + 1;
-        return true;
-    }
-
-private:
-    const QString& m_text;
-    qsizetype m_pos = 0;
-};
-
 ProjectReadResult Stopped()
 {
     ProjectReadResult r;
@@ -373,7 +348,7 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
     bytes = QByteArray(); // held no longer than needed: a big file's peak is lower
     if (!text)
         return Stopped();
-    Lines lines(*text);
+    LineReader lines(*text);
     QString line;
     if (!lines.next(line))
         return Failure(0, QStringLiteral("The project file is empty."));
