@@ -622,6 +622,59 @@ private slots:
         QCOMPARE(ParseSiteImportBytes(bytes).size(), 2);
     }
 
+    // A UTF-16 file cut short or holding lone surrogates gives no half character: an
+    // odd last byte and a high surrogate at the very end go, a lone surrogate anywhere
+    // else becomes U+FFFD.
+    void importMendsUtf16Endings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cutBytes");
+        QTest::addColumn<QStringList>("sites");
+        const QString two = QStringLiteral("a.example\r\nb.example");
+        const QString fffd(QChar::ReplacementCharacter);
+        QTest::newRow("whole") << two << 0 << QStringList{"a.example", "b.example"};
+        QTest::newRow("odd byte after a break") << two + "\r\n" << 1 << QStringList{"a.example", "b.example"};
+        QTest::newRow("last character cut") << two << 1 << QStringList{"a.example", "b.exampl"};
+        QTest::newRow("pair cut after its high half") << two + QString::fromUtf16(u"\U0001F600") << 2
+                                                      << QStringList{"a.example", "b.example"};
+        QTest::newRow("pair whole") << two + QString::fromUtf16(u"\U0001F600") << 0
+                                    << QStringList{"a.example", "b.example" + QString::fromUtf16(u"\U0001F600")};
+        QTest::newRow("lone low") << QString::fromUtf16(u"a\xDC00" u"b.example") << 0
+                                  << QStringList{"a" + fffd + "b.example"};
+        QTest::newRow("lone high inside") << QString::fromUtf16(u"a\xD800" u"b.example\r\nc") << 0
+                                          << QStringList{"a" + fffd + "b.example", "c"};
+        QTest::newRow("two highs, then a low") << QString::fromUtf16(u"x\xD800\xD83D\xDE00" u"y") << 0
+                                               << QStringList{"x" + fffd + QString::fromUtf16(u"\U0001F600") + "y"};
+    }
+    void importMendsUtf16Endings()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cutBytes);
+        QFETCH(QStringList, sites);
+        for (const bool bigEndian : {false, true}) {
+            QByteArray bytes(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+            for (const QChar c : text) {
+                const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+                bytes += bigEndian ? high : low;
+                bytes += bigEndian ? low : high;
+            }
+            bytes.chop(cutBytes);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("sites.txt"));
+            QVERIFY(WriteFile(path, bytes));
+            const ImportFile file = ReadSiteImportFile(path);
+            QVERIFY(file.ok);
+            QStringList got;
+            for (const ImportedSite& site : file.sites)
+                got << site.website;
+            QCOMPARE(got, sites);
+            got.clear();
+            for (const ImportedSite& site : ParseSiteImportBytes(bytes))
+                got << site.website;
+            QCOMPARE(got, sites);
+        }
+    }
+
     // A UTF-16 file longer than the bound is cut at its last whole line too.
     void importCutsUtf16AtALine()
     {

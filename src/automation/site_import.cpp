@@ -13,6 +13,23 @@
 
 namespace {
 
+// The UTF-16 decoder passes surrogates through unchecked. A high one that ends the
+// text lost its pair when the file was cut and goes; any other lone one would put an
+// invalid character into a site's name and becomes U+FFFD.
+void MendSurrogates(QString& text)
+{
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    const qsizetype n = text.size();
+    QChar* c = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+}
+
 // A file's text, by its byte order mark (UTF-8, UTF-16LE, UTF-16BE) or, without one,
 // UTF-8 when the bytes are valid UTF-8 and otherwise the Windows-1252 code page. A file
 // that was cut short (`cut`) keeps only its whole lines.
@@ -34,8 +51,9 @@ QString DecodeImportBytes(QByteArray bytes, bool cut)
     if (cut && !wide) {
         // Only whole lines: a line cut in two would be a site nobody wrote.
         bytes.truncate(std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1);
-    } else if (cut) {
-        bytes.truncate(mark + (bytes.size() - mark) / 2 * 2); // whole characters first
+    } else {
+        // An odd last byte is half a unit: no character anyone wrote.
+        bytes.truncate(mark + (bytes.size() - mark) / 2 * 2);
     }
 
     QString text;
@@ -48,6 +66,8 @@ QString DecodeImportBytes(QByteArray bytes, bool cut)
         if (utf8.hasError())
             text = DecodeAnsi(bytes);
     }
+    if (wide)
+        MendSurrogates(text);
     if (cut && wide)
         text.truncate(std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r'))) + 1);
     return text;
