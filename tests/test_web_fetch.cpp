@@ -279,13 +279,27 @@ void TestWebFetch::eventsRunBetweenChunksOnly()
     bool ran = false;
     QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
     QString address = QStringLiteral("fetch.test/p.html");
+    QList<qint64> turns; // when each turn ended, in ms since the fetch began
     QElapsedTimer took;
     took.start();
-    QCOMPARE(GetUrlSource(address).size(), size);
-    // A fetch that waited a whole turn for the server (a slow or loaded machine)
-    // lets events in while it waits, whatever the body's size.
-    if (eventsRun || took.elapsed() < 20)
-        QCOMPARE(ran, eventsRun);
+    const auto goOn = [&] {
+        turns << took.elapsed();
+        return true;
+    };
+    QCOMPARE(GetUrlSource(address, goOn).size(), size);
+    // Every turn runs the posted call.
+    QCOMPARE(ran, !turns.isEmpty());
+    if (eventsRun) {
+        QVERIFY(ran);
+    } else {
+        // No turn between chunks: any turn came from waiting for the server (a slow or
+        // loaded machine), and a waiting turn comes a whole turn after the one before.
+        qint64 last = 0;
+        for (const qint64 at : turns) {
+            QVERIFY2(at - last >= 20, qPrintable(QStringLiteral("a turn %1 ms after the one before").arg(at - last)));
+            last = at;
+        }
+    }
     if (!ran)
         QTRY_VERIFY_WITH_TIMEOUT(ran, 2000); // let the posted call run before `ran` goes out of scope
 }
