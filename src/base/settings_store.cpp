@@ -341,8 +341,8 @@ bool WriteWaiting(std::unique_lock<std::mutex>& lock)
             failed << it.key();
             continue;
         }
-        // Read here, so that the window's next read finds the new file parsed.
-        OpenUserStore(apps.value(it.key()));
+        // Read and parsed here, so that the window's next read finds it done.
+        OpenUserStore(apps.value(it.key()))->allKeys();
     }
 
     const auto took = std::chrono::steady_clock::now() - began;
