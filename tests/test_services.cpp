@@ -53,6 +53,8 @@ private slots:
     void appPathOverride();
     void userSaves_data();
     void userSaves();
+    void userSaveThroughUnreadableLink_data();
+    void userSaveThroughUnreadableLink();
     void inputFiles_data();
     void inputFiles();
     void programFiles_data();
@@ -403,6 +405,62 @@ void TestServices::userSaves()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     QCOMPARE(int(st.st_mode & 07777), mode >= 0 ? mode : int(0666 & ~mask));
+}
+
+// A link the system will not read (a process's /proc links, for a user who may not
+// trace it) somewhere along the user's chain: the save cannot know where it leads.
+void TestServices::userSaveThroughUnreadableLink_data()
+{
+    QTest::addColumn<QString>("proc");  // the unreadable link, under /proc/<pid>/
+    QTest::addColumn<int>("hops");      // the user's own links before it
+    QTest::newRow("link to a working folder") << "cwd" << 1;
+    QTest::newRow("second hop to a working folder") << "cwd" << 2;
+    QTest::newRow("third hop to a root folder") << "root" << 3;
+    QTest::newRow("link to a program") << "exe" << 1;
+}
+
+void TestServices::userSaveThroughUnreadableLink()
+{
+    QFETCH(QString, proc);
+    QFETCH(int, hops);
+    // Root's process, read by nobody; without root, the first process, when it is
+    // another user's.
+    const QString unreadable = QStringLiteral("/proc/%1/").arg(::geteuid() == 0 ? ::getpid() : 1) + proc;
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = dir.filePath("chosen.prj");
+    QStringList made;
+    QString to = unreadable;
+    for (int hop = hops; hop >= 1; --hop) {
+        const QString at = hop == 1 ? path : dir.filePath(QStringLiteral("hop%1").arg(hop));
+        // The later hops relative, as a user's own links often are.
+        const QString text = to.startsWith(dir.path()) ? QFileInfo(to).fileName() : to;
+        QCOMPARE(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()), 0);
+        made << at;
+        to = at;
+    }
+    const QString linkText = QFileInfo(path).symLinkTarget();
+    const QStringList before = Listing(dir.path());
+
+    // 0: refused with the system's words; 1: saved; 2: refused for another reason;
+    // 3: the link was readable after all.
+    const int saved = AsPlainUser(
+        [&] {
+            char buffer[256];
+            if (::readlink(QFile::encodeName(unreadable).constData(), buffer, sizeof buffer) >= 0 || errno != EACCES)
+                return 3;
+            QString error;
+            if (SaveUserFile(path, QByteArray("new project\r\n"), &error))
+                return 1;
+            return error == qt_error_string(EACCES) ? 0 : 2;
+        },
+        made);
+    if (saved == 3)
+        QSKIP("the process's links are readable here (run as root, or beside another user's first process)");
+    QCOMPARE(saved, 0);
+    QVERIFY(QFileInfo(path).isSymLink()); // the user's link stays
+    QCOMPARE(QFileInfo(path).symLinkTarget(), linkText);
+    QCOMPARE(Listing(dir.path()), before); // nothing written beside it
 }
 
 // Files the user hands the program to read: regular files only (a pipe or a device is

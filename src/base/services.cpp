@@ -186,8 +186,12 @@ UserTarget ResolveUserTarget(const QString& path)
             return {path, std::nullopt, gid_t(-1), ELOOP};
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buffer, sizeof buffer);
-        if (n <= 0 || size_t(n) >= sizeof buffer)
-            return {path, std::nullopt};
+        // Without the link's text its end is unknown: saving at `path` would put a plain
+        // file where the user keeps a link.
+        if (n <= 0)
+            return {path, std::nullopt, gid_t(-1), n < 0 ? errno : ENOENT};
+        if (size_t(n) >= sizeof buffer)
+            return {path, std::nullopt, gid_t(-1), ENAMETOOLONG};
         const QString next = QFile::decodeName(QByteArray(buffer, n));
         at = next.startsWith(QLatin1Char('/')) ? next : at.left(at.lastIndexOf(QLatin1Char('/')) + 1) + next;
     }

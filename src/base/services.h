@@ -48,8 +48,9 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* 
 // user's own things lead. A symbolic link to a regular file (or to nothing yet) is
 // followed and the file at its end replaced, the link kept; an existing file keeps its
 // permission bits, and one the user may not write is refused (EACCES, EROFS) before
-// anything is written. A link to anything else, a pipe or a device is replaced as
-// ReplaceFileFrom does.
+// anything is written, as is a chain of links that cannot be read to its end (a loop,
+// a link whose text the system will not give) with the system's reason. A link to
+// anything else, a pipe or a device is replaced as ReplaceFileFrom does.
 bool SaveUserFileFrom(const QString& path, const FileChunkSource& source, FileWriteFailure* failure = nullptr);
 bool SaveUserFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 

@@ -2,8 +2,11 @@
 #include "app/test_hooks.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QMap>
 #include <QSettings>
 #include <QStringList>
@@ -17,6 +20,11 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/text_utils.h"
 
@@ -90,18 +98,158 @@ int RegTypeOf(const QVariant& value)
     }
 }
 
+// ---- Rewriting a store's file --------------------------------------------------
+
+// Where a rewrite of `file` lands: the end of its links, as QSettings' own rewrite goes.
+QString RewriteTarget(const QString& file)
+{
+    QFileInfo info(file);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? QFileInfo(file).absoluteFilePath() : info.absoluteFilePath();
+}
+
+// A copy of `from` as the new file `to`, for a file system without second names.
+bool CopyWhole(const QString& from, const QByteArray& to, mode_t mode)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+// What the file was to hold against what a fresh read of it found: a text must match
+// exactly; another kind of value (a hand-written @Variant) only in its kind, since
+// some, such as a NaN, never compare equal.
+bool SameValue(const QVariant& wanted, const QVariant& found)
+{
+    if (wanted.typeId() != found.typeId())
+        return false;
+    switch (wanted.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+    case QMetaType::QByteArray:
+        return wanted == found;
+    default:
+        return true;
+    }
+}
+
+bool SameContents(QSettings& wanted, QSettings& found)
+{
+    QStringList keys = wanted.allKeys();
+    QStringList foundKeys = found.allKeys();
+    keys.sort();
+    foundKeys.sort();
+    if (keys != foundKeys)
+        return false;
+    for (const QString& key : std::as_const(keys))
+        if (!SameValue(wanted.value(key), found.value(key)))
+            return false;
+    return true;
+}
+
+// Rewrites the INI file `file` with what `change` sets (false from it: nothing is
+// written). QSettings' own rewrite takes a short write on a full disk for a whole one
+// and renames the cut file over the good one, reporting success. So QSettings rewrites
+// a second name of the file instead, the result is read back under a third name, and
+// only a file that holds everything is synced and renamed over the old one. The bytes
+// are QSettings' own, the old file stays whole on any failure.
+bool RewriteIni(const QString& file, const std::function<bool(QSettings&)>& change)
+{
+    const QString target = RewriteTarget(file);
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray draftName = targetName + ".new";
+    const QByteArray checkName = targetName + ".check";
+    const QString draftPath = QFile::decodeName(draftName);
+    const QString checkPath = QFile::decodeName(checkName);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    // The lock QSettings takes to write the file: another program's rewrite waits.
+    QLockFile lock(QFileInfo(file).absoluteFilePath() + QStringLiteral(".lock"));
+    if (!lock.lock())
+        return false;
+    // What an interrupted rewrite left.
+    ::unlink(draftName.constData());
+    ::unlink(checkName.constData());
+
+    // A second name costs no room, and QSettings still knows the file under it from the
+    // last rewrite, so the old file is not parsed again.
+    struct stat st {};
+    if (::stat(targetName.constData(), &st) == 0) {
+        if (::link(targetName.constData(), draftName.constData()) != 0
+            && !CopyWhole(target, draftName, mode_t(st.st_mode & 07777))) {
+            ::unlink(draftName.constData());
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    bool ok = false;
+    {
+        QSettings draft(draftPath, QSettings::IniFormat);
+        if (change(draft)) {
+            draft.sync();
+            // Under a name QSettings holds no copy of, so that the read is of the disk.
+            ok = draft.status() == QSettings::NoError && ::rename(draftName.constData(), checkName.constData()) == 0;
+            if (ok) {
+                QSettings check(checkPath, QSettings::IniFormat);
+                ok = check.status() == QSettings::NoError && SameContents(draft, check);
+            }
+        }
+    }
+    if (ok) {
+        const int fd = ::open(checkName.constData(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ok = ok && ::rename(checkName.constData(), targetName.constData()) == 0;
+    if (ok) {
+        // The new name on the disk too.
+        const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+    }
+    ::unlink(draftName.constData());
+    ::unlink(checkName.constData());
+    // QSettings keeps what it read under the third name; a read of the missing file
+    // makes it forget that copy, megabytes at times.
+    { QSettings forget(checkPath, QSettings::IniFormat); }
+    return ok;
+}
+
 // One attempt at a machine-wide write; true once the value is on disk.
 bool WriteMachineValue(const QString& AppName, const QString& Section, const QString& Key, const QString& Setting)
 {
-    const std::unique_ptr<QSettings> store = OpenMachineStore(AppName);
-    // A file that cannot be read (or parsed) would be rewritten without what it holds.
-    if (store->status() != QSettings::NoError)
-        return false;
-    store->beginGroup(Section);
-    store->setValue(Key, Setting);
-    store->endGroup();
-    store->sync();
-    return store->status() == QSettings::NoError;
+    return RewriteIni(MachineSettingsFile(AppName), [&](QSettings& store) {
+        // A file that cannot be read (or parsed) would be rewritten without what it holds.
+        if (store.status() != QSettings::NoError)
+            return false;
+        store.beginGroup(Section);
+        store.setValue(Key, Setting);
+        store.endGroup();
+        return true;
+    });
 }
 
 RegError MakeError(qint32 number, const char* description)
@@ -183,13 +331,18 @@ bool WriteWaiting(std::unique_lock<std::mutex>& lock)
 
     QList<QString> failed;
     for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-        const std::unique_ptr<QSettings> store = OpenUserStore(apps.value(it.key()));
-        for (auto v = it->cbegin(); v != it->cend(); ++v)
-            store->setValue(v.key(), v.value());
         // One atomic rewrite of the file for everything that waited.
-        store->sync();
-        if (store->status() != QSettings::NoError)
+        const bool written = RewriteIni(it.key(), [&](QSettings& store) {
+            for (auto v = it->cbegin(); v != it->cend(); ++v)
+                store.setValue(v.key(), v.value());
+            return true;
+        });
+        if (!written) {
             failed << it.key();
+            continue;
+        }
+        // Read and parsed here, so that the window's next read finds it done.
+        OpenUserStore(apps.value(it.key()))->allKeys();
     }
 
     const auto took = std::chrono::steady_clock::now() - began;
