@@ -6,6 +6,10 @@
 //
 //   bench_stall [--runs R] [--only SCENARIO]
 //
+// Run as root, it makes its own network and mount namespaces first, with a name
+// server on loopback that takes every query and never answers: the "lookup"
+// scenarios end the fetch, or the whole program, while a host name is looked up.
+//
 // Each scenario runs in a process of its own, the window shown at its design size on
 // the display (without one: Xvfb and openbox, started here). The servers are a child
 // process of this program on 127.0.0.1: nginx has no way to stay silent or trickle a
@@ -26,7 +30,12 @@
 #include <QWindow>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -55,7 +64,66 @@ const Scenario kScenarios[] = {
     {"scan-silent-limit", "scan, marker target silent, time limit 5 s"},
     {"getlinks-silent-close", "Get Links, page silent, window closed at 3 s"},
     {"posting-trickle-close", "posting, script 2 bytes/s, window closed at 3 s"},
+    {"scan-lookup-stop", "scan, marker target's name never resolves, Stop at 3 s"},
+    {"getlinks-lookup-close", "Get Links, page's name never resolves, window closed at 3 s"},
 };
+
+// The host the silent name server is asked for; partner.example is in the hosts file.
+constexpr const char* kSlowHost = "slow-dns.example";
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+// Own network (only `lo`) and mount namespaces, where /etc/resolv.conf names a name
+// server on 127.0.0.1 that never answers (the sockets stay open for the program's
+// life) and /etc/hosts knows partner.example. False, and the reason, when not root or
+// the kernel refuses.
+bool EnterLookupNamespace(const std::string& folder, std::string& why)
+{
+    if (::geteuid() != 0) {
+        why = "not root";
+        return false;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool entered = ::unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    const int lo = entered ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : -1;
+    const bool up = lo >= 0 && ::ioctl(lo, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ::ioctl(lo, SIOCSIFFLAGS, &request) == 0);
+    if (s >= 0)
+        ::close(s);
+    if (lo >= 0)
+        ::close(lo);
+    const std::string resolv = folder + "/resolv.conf", hosts = folder + "/hosts";
+    if (!up || !WriteText(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n") ||
+        !WriteText(hosts, "127.0.0.1 localhost partner.example\n") ||
+        ::mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+        why = std::string("namespace: ") + std::strerror(errno);
+        return false;
+    }
+    for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            (type == SOCK_STREAM && ::listen(fd, 64) != 0)) {
+            why = std::string("name server: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // The servers: "/marker-<target>" is a page whose redirect marker points at
@@ -80,7 +148,10 @@ void Serve(int c)
         return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
                body;
     };
-    if (path.rfind("/marker-", 0) == 0) {
+    if (path == "/marker-lookup") {
+        send(page(std::string("<html><body><h1>302 Found</h1><a href=\"http://") + kSlowHost +
+                  "/next\">here</a></body></html>"));
+    } else if (path.rfind("/marker-", 0) == 0) {
         send(page("<html><head><title>Object moved</title></head>\r\n<body>This object may be found <a href=\""
                   "http://partner.example/" + path.substr(8) + "\">here</a>.</body></html>"));
     } else if (path == "/silent.html") {
@@ -95,13 +166,14 @@ void Serve(int c)
 }
 
 // The server process, leader of its own process group so that its connections end
-// with it. Returns its id, or -1.
+// with it. Listens on `port` when it is not 0. Returns its id, or -1.
 pid_t StartServer(uint16_t& port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t size = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 64) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
@@ -138,7 +210,11 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     QDir().mkpath(scratch);
     SetAppPathForTests(scratch);
     SetSettingsFoldersForTests(scratch + QStringLiteral("/user"), scratch + QStringLiteral("/machine"));
-    SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
+    const bool lookup = name.find("lookup") != std::string::npos;
+    // The override would spare the fetch its look-up: the namespace's hosts file and
+    // port 80 take its place.
+    if (!lookup)
+        SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), port);
     LoadBranding();
     Form1 f;
     f.Form_Load();
@@ -147,7 +223,8 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
         box->setChecked(false);
     const bool scan = name.rfind("scan-", 0) == 0;
     const bool trickle = name.find("trickle") != std::string::npos;
-    const QString target = trickle ? QStringLiteral("trickle.html") : QStringLiteral("silent.html");
+    const QString target = lookup ? QStringLiteral("lookup")
+                           : trickle ? QStringLiteral("trickle.html") : QStringLiteral("silent.html");
     f.txtDomain->setText(QStringLiteral("mysite.example"));
     f.txtTimeout->setText(name == "scan-silent-limit" ? QStringLiteral("5") : QStringLiteral("60"));
     f.Text1->setText(QStringLiteral("partner.example/marker-") + target);
@@ -157,7 +234,8 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     if (!scan) {
         f.Command7_Click();
         automation = f.form4;
-        automation->Text1->setText(QStringLiteral("http://partner.example/") + target);
+        automation->Text1->setText(lookup ? QStringLiteral("http://%1/links.htm").arg(QLatin1String(kSlowHost))
+                                          : QStringLiteral("http://partner.example/") + target);
         automation->Text3->setText(QStringLiteral("http://partner.example/") + target + QStringLiteral("?d=$domain"));
         const int row = f.list3.add(QStringLiteral("a.example"));
         f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
@@ -246,12 +324,17 @@ int main(int argc, char** argv)
     if (runs < 1)
         return Usage();
 
+    QTemporaryDir resolverFiles;
+    std::string why;
+    const bool lookups = EnterLookupNamespace(resolverFiles.path().toStdString(), why);
+    if (!lookups)
+        std::printf("no name-lookup scenarios (%s)\n", why.c_str());
     bench::XDisplay display;
     if (!display.start())
         return 1;
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    uint16_t port = 0;
+    uint16_t port = lookups ? 80 : 0; // the scan's own connections go to port 80
     const pid_t server = StartServer(port);
     if (server < 0) {
         std::fprintf(stderr, "no server\n");
@@ -262,7 +345,7 @@ int main(int argc, char** argv)
     std::printf("servers on 127.0.0.1:%u; %d runs of each scenario; load %s\n", port, runs,
                 bench::LoadAverage().c_str());
     for (const Scenario& scenario : kScenarios) {
-        if (!only.empty() && only != scenario.name)
+        if ((!only.empty() && only != scenario.name) || (!lookups && std::strstr(scenario.name, "lookup")))
             continue;
         std::vector<double> stalls, handled, returned;
         for (int run = 0; run < runs; ++run) {

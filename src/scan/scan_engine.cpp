@@ -461,6 +461,8 @@ void ScanEngine::YieldToEvents()
 void ScanEngine::CloseSocket()
 {
     closingSocket = true;
+    if (wscVersion.state() == QAbstractSocket::HostLookupState)
+        NoteNameLookupAbandoned();
     wscVersion.abort();
     closingSocket = false;
 }

@@ -211,6 +211,9 @@ UrlFetch FetchUrl(QString& address, const std::function<bool()>& between, qsizet
     if (timeLimitSeconds > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeLimitSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A transfer given up while its host name is looked up leaves the look-up behind
+    // instead of waiting for it: the name server is the page's choice, and may never answer.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);

@@ -1,5 +1,6 @@
 #pragma once
-// The blocking web fetch (libcurl easy interface) and the form-style URL encoding.
+// The blocking web fetch (libcurl's multi interface, run from the calling thread) and
+// the form-style URL encoding.
 // Web text is read in the single-byte code page of base/code_page.h.
 
 #include <QString>

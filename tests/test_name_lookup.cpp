@@ -1,0 +1,427 @@
+// Ending a fetch or a connection while its host name is still being looked up. The
+// program runs in a network and mount namespace of its own, where /etc/resolv.conf
+// names a name server on loopback that takes every query and never answers, so the
+// real look-up (getaddrinfo) waits for it. Stop, Next, closing the main window and
+// closing the automation window must take effect at once, with the windows answering
+// all along. Needs root for the namespaces.
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/test_hooks.h"
+#include "scan/net_endpoint.h"
+#include "fixtures/http_server.h"
+#include "controls/skin.h"
+#include "support/freeze_watch.h"
+#include "support/lists.h"
+#include "support/settings_stores.h"
+#include "support/window_hooks.h"
+#include "windows/form1.h"
+#include "windows/form4.h"
+
+namespace {
+
+// Partners resolve through the hosts file, the slow hosts through the name server.
+const QString kPartner = QStringLiteral("partner.example");
+const QString kAfter = QStringLiteral("after.example");
+const QByteArray kLinkBack = "<a href=\"http://mysite.example/\">me</a>";
+
+// A click, and the window's every turn, must come within this; the look-up itself
+// would take 30 s.
+constexpr qint64 kBoundMs = 1000;
+// How long after the query reached the name server the user acts.
+constexpr qint64 kActAfterMs = 300;
+
+QString g_skipReason; // why there is no namespace; empty when there is one
+int g_dnsUdp = -1;    // the name server's sockets: bound, never answered
+int g_dnsTcp = -1;
+
+QString Errno(const char* what)
+{
+    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool WriteText(const QByteArray& path, const QByteArray& text)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    return ::close(fd) == 0 && ok;
+}
+
+int BoundSocket(int type)
+{
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (type == SOCK_STREAM && ::listen(fd, 64) != 0))
+        return -1;
+    return fd;
+}
+
+// Own network (only `lo`, up) and mount namespaces, the resolver and the hosts file
+// replaced by bind mounts, the silent name server on 127.0.0.1:53. Runs before the
+// application object exists: no thread has looked anything up yet.
+QString EnterNamespaces(const QByteArray& folder)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("needs root for its own network and mount namespaces");
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
+        return Errno("unshare");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Errno("private mounts");
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &request) == 0);
+    if (s >= 0)
+        ::close(s);
+    if (!up)
+        return Errno("lo up");
+    const QByteArray resolv = folder + "/resolv.conf";
+    const QByteArray hosts = folder + "/hosts";
+    if (!WriteText(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n") ||
+        !WriteText(hosts, "127.0.0.1 localhost " + kPartner.toLatin1() + ' ' + kAfter.toLatin1() + "\n"))
+        return Errno("write resolver files");
+    if (::mount(resolv.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(hosts.constData(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+        return Errno("bind mount");
+    g_dnsUdp = BoundSocket(SOCK_DGRAM);
+    g_dnsTcp = BoundSocket(SOCK_STREAM);
+    if (g_dnsUdp < 0 || g_dnsTcp < 0)
+        return Errno("name server");
+    return {};
+}
+
+// True once a query has reached the name server since the last call; takes it.
+bool QueryArrived()
+{
+    char buffer[1500];
+    bool any = false;
+    while (::recv(g_dnsUdp, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+        any = true;
+    return any;
+}
+
+enum class Action { Stop, Next, CloseMain };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestNameLookup : public QObject {
+    Q_OBJECT
+    HttpFixture fixture; // on port 80 of the namespace's loopback: the scan connects there
+    QTemporaryDir programFolder;
+    TempSettingsStores settingsStores;
+    QStringList messages;
+    int slowHosts = 0;
+
+    // A host whose look-up never ends, a new one each time: Qt holds a second look-up
+    // of a name back until the first has ended.
+    QString slowHost() { return QStringLiteral("slow-dns%1.example").arg(++slowHosts); }
+
+    void prepare(Form1& f)
+    {
+        f.Form_Load();
+        f.show();
+        for (QCheckBox* box : {f.chkAuto, f.chkAuto2, f.chkAudioEmail, f.chkAudioNext, f.chkAudioFinished})
+            box->setChecked(false);
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        f.txtTimeout->setText(QStringLiteral("60"));
+    }
+
+    void addSite(Form1& f, const QString& site)
+    {
+        f.Text1->setText(site);
+        f.cmdAdd_Click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!g_skipReason.isEmpty())
+            QSKIP(qPrintable(g_skipReason));
+        QVERIFY(programFolder.isValid());
+        // The redirect fetch waits in the test's thread: the server answers from its own.
+        QVERIFY(fixture.startInThread(80));
+        CollectMessages(messages);
+        SetAppPathForTests(programFolder.path());
+        LoadBranding();
+        // No endpoint override: it would spare the program the look-up under test.
+        SetEndpointOverrideForTests({}, 0);
+    }
+    void init()
+    {
+        fixture.clear();
+        messages.clear();
+        settingsStores.renew();
+        QueryArrived();
+    }
+    void cleanupTestCase()
+    {
+        ClearWindowHooks();
+        SetAppPathForTests({});
+    }
+
+    // The scan's redirect fetch, or the scan's own connection, waits for the name of
+    // its host; the user acts while it waits.
+    void endedDuringLookup_data()
+    {
+        QTest::addColumn<bool>("redirect"); // the redirect fetch waits; else the connection
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QStringList>("results");
+
+        const QString afterRow = kAfter + QStringLiteral("|Direct Link|001|") + kAfter;
+        const QString partnerNone = kPartner + QStringLiteral("|None Found|000|") + kPartner;
+        const QString slowNone = QStringLiteral("SLOW|None Found|000|SLOW");
+        QTest::newRow("redirect fetch, Stop") << true << Action::Stop << QStringList{};
+        QTest::newRow("redirect fetch, Next") << true << Action::Next << QStringList{partnerNone, afterRow};
+        QTest::newRow("redirect fetch, main window closes") << true << Action::CloseMain << QStringList{};
+        QTest::newRow("connection, Stop") << false << Action::Stop << QStringList{};
+        QTest::newRow("connection, Next") << false << Action::Next << QStringList{slowNone, afterRow};
+        QTest::newRow("connection, main window closes") << false << Action::CloseMain << QStringList{};
+    }
+    void endedDuringLookup()
+    {
+        QFETCH(bool, redirect);
+        QFETCH(Action, action);
+        QFETCH(QStringList, results);
+
+        const QString kSlowHost = slowHost();
+        results.replaceInStrings(QStringLiteral("SLOW"), kSlowHost);
+        // The partner's page is a redirect marker pointing at the host that never resolves.
+        fixture.setPage(kPartner, QStringLiteral("/"),
+                        "<html><head><title>Object moved</title></head>\r\n<body><h1>302 Found</h1>"
+                        "<a href=\"http://" + kSlowHost.toLatin1() + "/next\">here</a></body></html>");
+        fixture.setPage(kAfter, QStringLiteral("/"), kLinkBack);
+
+        Form1 f;
+        prepare(f);
+        addSite(f, redirect ? kPartner : kSlowHost);
+        addSite(f, kAfter);
+        f.bSaved = true;
+
+        QElapsedTimer clock;
+        qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
+        // The user's click: it runs inside the fetch's waits when the fetch is nested.
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (queryAt < 0 && QueryArrived())
+                queryAt = clock.elapsed();
+            if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
+                return;
+            actedAt = clock.elapsed();
+            if (action == Action::Stop)
+                QTest::mouseClick(f.cmdStop, Qt::LeftButton);
+            else if (action == Action::Next)
+                QTest::mouseClick(f.cmdNextSearch, Qt::LeftButton);
+            else
+                f.close();
+        });
+
+        FreezeWatch watch;
+        clock.start();
+        user.start();
+        QTest::mouseClick(f.Command1, Qt::LeftButton);
+        bool stopped = false;
+        for (int i = 0; i < 2000 && clock.elapsed() < 20000; ++i) {
+            QTest::qWait(20);
+            if (actedAt >= 0 && returnedAt < 0)
+                returnedAt = clock.elapsed();
+            stopped = !f.engine.scanning();
+            if (stopped && returnedAt >= 0)
+                break;
+        }
+        const qint64 gap = watch.longestGapMs();
+        user.stop();
+        if (f.engine.scanning())
+            f.engine.cmdStop_Click();
+
+        QVERIFY2(queryAt >= 0, "no query reached the name server");
+        QVERIFY(actedAt >= 0);
+        QVERIFY2(stopped, qPrintable(QStringLiteral("the scan did not stop: %1").arg(Rows(f.list3).join(QLatin1Char(';')))));
+        QVERIFY2(returnedAt - actedAt < kBoundMs,
+                 qPrintable(QStringLiteral("the click took %1 ms").arg(returnedAt - actedAt)));
+        QVERIFY2(gap < kBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
+        if (action == Action::Stop)
+            QCOMPARE(f.statusPanel[0]->text(), QStringLiteral("Stopped"));
+        QCOMPARE(Rows(f.list3), results);
+        QCOMPARE(Rows(f.listErr), QStringList{});
+        QCOMPARE(f.isVisible(), action != Action::CloseMain);
+    }
+
+    // Get Links on an address whose host never resolves; the automation window is
+    // closed while the fetch waits for the name.
+    void getLinksWindowClosedDuringLookup()
+    {
+        const QString kSlowHost = slowHost();
+        Form1 f;
+        prepare(f);
+        f.bSaved = true;
+        f.Command7_Click();
+        QPointer<Form4> automation = f.form4;
+        QVERIFY(automation);
+        automation->Option1[0]->setChecked(true);
+        automation->Text1->setText(QStringLiteral("http://") + kSlowHost + QStringLiteral("/links.htm"));
+
+        QElapsedTimer clock;
+        qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
+        bool buttonDone = false;
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (queryAt < 0 && QueryArrived())
+                queryAt = clock.elapsed();
+            if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
+                return;
+            actedAt = clock.elapsed();
+            if (automation)
+                automation->close();
+        });
+
+        FreezeWatch watch;
+        clock.start();
+        user.start();
+        // The button's step runs nested: it returns when the fetch has let go.
+        QTimer::singleShot(0, this, [&] {
+            QTest::mouseClick(automation->Command1, Qt::LeftButton);
+            buttonDone = true;
+        });
+        for (int i = 0; i < 2000 && clock.elapsed() < 20000 && !buttonDone; ++i)
+            QTest::qWait(20);
+        returnedAt = clock.elapsed();
+        const qint64 gap = watch.longestGapMs();
+        user.stop();
+
+        QVERIFY2(queryAt >= 0, "no query reached the name server");
+        QVERIFY(actedAt >= 0);
+        QVERIFY2(buttonDone, "Get Links did not end");
+        QVERIFY2(returnedAt - actedAt < kBoundMs,
+                 qPrintable(QStringLiteral("the close took %1 ms").arg(returnedAt - actedAt)));
+        QVERIFY2(gap < kBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
+        QVERIFY(!automation || !automation->isVisible());
+        QCOMPARE(messages, QStringList{});
+    }
+
+    // The program itself (its main()'s ending, in a process of its own): the main
+    // window is closed while the scan waits for a name; the process must not then go
+    // on waiting for the look-up the scan gave up.
+    void programEndsWithoutWaitingForLookup()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--end-child"), slowHost()});
+        QVERIFY(child.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 closedAt = -1;
+        bool queried = false;
+        QByteArray said;
+        for (int i = 0; i < 3000 && child.state() != QProcess::NotRunning && clock.elapsed() < 60000; ++i) {
+            child.waitForReadyRead(20);
+            said += child.readAllStandardOutput();
+            if (closedAt < 0 && QueryArrived())
+                queried = true;
+            if (closedAt < 0 && said.contains("closing"))
+                closedAt = clock.elapsed();
+        }
+        const qint64 endedAt = clock.elapsed();
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        QVERIFY2(queried, "no query reached the name server before the close");
+        QVERIFY2(closedAt >= 0, said.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        // The window's end and the clean-up routines take their time, but nowhere near
+        // the look-up's 30 s.
+        QVERIFY2(endedAt - closedAt < 5000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(endedAt - closedAt)));
+    }
+};
+
+namespace {
+
+// The child of programEndsWithoutWaitingForLookup: the program's main() as it is,
+// with the test seams set, in the namespaces it inherited. Prints "closing" as it
+// closes the window, a second after Start.
+int EndChild(int argc, char** argv, const QString& slow)
+{
+    static int exitCode = 0;
+    EndWithoutWaitingForAbandonedLookups(&exitCode);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    SetAppPathForTests(folder.path());
+    SetSettingsFoldersForTests(folder.filePath(QStringLiteral("user")), folder.filePath(QStringLiteral("machine")));
+    SetMsgBoxHandlerForTests([](const QString&, int, const QString&) { return int(MsgResultOk); });
+    LoadBranding();
+    auto* f = new Form1;
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    f->Form_Load();
+    f->show();
+    for (QCheckBox* box : {f->chkAuto, f->chkAuto2, f->chkAudioEmail, f->chkAudioNext, f->chkAudioFinished})
+        box->setChecked(false);
+    f->txtDomain->setText(QStringLiteral("mysite.example"));
+    f->Text1->setText(slow);
+    f->cmdAdd_Click();
+    f->bSaved = true;
+    QTimer::singleShot(0, f, [f] {
+        QTest::mouseClick(f->Command1, Qt::LeftButton);
+        // The look-up has begun once the socket waits for it.
+        QTimer::singleShot(1000, f, [f] {
+            std::printf("closing\n");
+            std::fflush(stdout);
+            f->close();
+        });
+    });
+    exitCode = app.exec();
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--end-child") == 0) {
+        int childArgc = 1;
+        return EndChild(childArgc, argv, QString::fromLatin1(argv[2]));
+    }
+    QTemporaryDir folder; // holds the resolver files the bind mounts show
+    g_skipReason = folder.isValid() ? EnterNamespaces(QFile::encodeName(folder.path()))
+                                    : QStringLiteral("no scratch folder");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestNameLookup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_name_lookup.moc"
