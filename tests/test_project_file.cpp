@@ -7,6 +7,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -87,6 +88,8 @@ private slots:
     void singleByteFiles();
     void unreadableFile();
     void readingStopsWhenTheYieldSaysSo();
+    void longLinesYieldAsTheyAreRead_data();
+    void longLinesYieldAsTheyAreRead();
 
     void saveWritesTheFile();
     void saveReplacesWholeFile();
@@ -397,6 +400,67 @@ void TestProjectFile::readingStopsWhenTheYieldSaysSo()
     QVERIFY(whole.ok && !whole.stopped);
     QVERIFY(asked > 0);
     QCOMPARE(whole.data.sites.size(), 100000);
+}
+
+// A line of many megabytes (a Page Builder text, a site) is read with the yield running
+// inside it as well, and comes back whole; a stop inside it gives nothing.
+void TestProjectFile::longLinesYieldAsTheyAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("24 MB Page Builder text, saved by the program") << "text";
+    QTest::newRow("49 MB site line") << "site";
+}
+
+void TestProjectFile::longLinesYieldAsTheyAreRead()
+{
+    QFETCH(QString, kind);
+    ProjectData data;
+    data.domain = QStringLiteral("mysite.example");
+    data.html2 = QStringLiteral("<p>links</p>");
+    data.html3 = QString();
+    data.results.append({2, QStringLiteral("a.example"), QStringLiteral("Direct Link"), QStringLiteral("001"),
+                         QStringLiteral("a.example/links.html"), ListItems::DefaultColor});
+    if (kind == QLatin1String("text")) {
+        QString text;
+        for (int i = 0; text.size() < (24 << 20); ++i)
+            text += QStringLiteral("<p><a href=\"http://p%1.example/\">Partner | %1</a> &amp; more</p>\r\n").arg(i);
+        data.html1 = text;
+        data.sites.append({QStringLiteral("a.example"), QStringLiteral("1"), {}, {}, {}});
+    } else {
+        data.html1 = QStringLiteral("<p>before</p>");
+        data.sites.append({QStringLiteral("big.example/") + QString((49 << 20) - 200, QLatin1Char('x')),
+                           QStringLiteral("1"), QStringLiteral("http://big.example/"), QStringLiteral("Big"),
+                           QStringLiteral("its description")});
+    }
+    const QString path = p(QStringLiteral("long.prj"));
+    QVERIFY(SaveProjectFile(path, data));
+    QVERIFY(QFileInfo(path).size() <= kMaxProjectBytes);
+
+    // Generous: a slice is 10 ms; a whole long line at once took a second or more.
+    constexpr qint64 kLongestGapMs = 1000;
+    QElapsedTimer clock;
+    qint64 longest = 0;
+    int yields = 0;
+    const AutomationYield yield = [&] {
+        longest = std::max(longest, clock.restart());
+        ++yields;
+        return true;
+    };
+    clock.start();
+    ProjectReadResult read = ReadProjectFile(path, yield);
+    longest = std::max(longest, clock.elapsed());
+    QVERIFY2(longest < kLongestGapMs, qPrintable(QStringLiteral("%1 ms without a yield").arg(longest)));
+    QVERIFY(read.ok);
+    QVERIFY(read.data == data); // every text whole
+    read = {};
+
+    // A stop half way, which is inside the long line.
+    int asked = 0;
+    const int stopAt = yields / 2;
+    read = ReadProjectFile(path, [&] { return ++asked < stopAt; });
+    QCOMPARE(asked, stopAt);
+    QVERIFY(read.stopped && !read.ok);
+    QVERIFY(read.data.sites.isEmpty() && !read.data.html1);
 }
 
 void TestProjectFile::unreadableFile()

@@ -128,10 +128,10 @@ QString Encode(const QString& text, const Escape& e)
 class Pace {
 public:
     explicit Pace(SlicedYield& slices) : m_slices(slices) {}
-    // Called once per character.
-    bool goOn()
+    // Called once per character, or once per `steps` characters.
+    bool goOn(qsizetype steps = 1)
     {
-        if (--m_countdown > 0)
+        if ((m_countdown -= steps) > 0)
             return true;
         m_countdown = kStretch;
         if (!m_stopped)
@@ -143,11 +143,38 @@ public:
 private:
     static constexpr int kStretch = 1 << 14;
     SlicedYield& m_slices;
-    int m_countdown = kStretch;
+    qsizetype m_countdown = kStretch;
     bool m_stopped = false;
 };
 
-bool GoOn(Pace* pace) { return !pace || pace->goOn(); }
+bool GoOn(Pace* pace, qsizetype steps = 1) { return !pace || pace->goOn(steps); }
+
+// text.split('|'), with a long field copied a stretch at a time.
+QStringList SplitAtBars(const QString& text, Pace* pace)
+{
+    constexpr qsizetype kStretch = qsizetype(1) << 14;
+    QStringList fields;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != QLatin1Char('|')) {
+            if (!GoOn(pace))
+                return fields;
+            ++end;
+        }
+        QString field;
+        field.reserve(end - start);
+        for (qsizetype at = start; at < end; at += kStretch) {
+            field.append(QStringView(text).sliced(at, std::min(kStretch, end - at)));
+            if (!GoOn(pace, kStretch))
+                return fields;
+        }
+        fields << field;
+        if (end == text.size())
+            return fields;
+        start = end + 1;
+    }
+}
 
 QString Decode(const QString& text, const Escape& e, Pace* pace = nullptr)
 {
@@ -270,6 +297,7 @@ QString UnguardMarkers(const QString& text, const MarkerGuard& g, Pace* pace = n
     if (g.stems.isEmpty())
         return text;
     QString out;
+    out.reserve(text.size()); // never longer; no copy of a long line as it grows
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!GoOn(pace))
             return out;
@@ -296,7 +324,7 @@ QString JoinFields(const QStringList& fields, const MarkerGuard& first, const Ma
 
 QStringList SplitFields(const QString& text, const MarkerGuard& first, const MarkerGuard& rest, Pace* pace = nullptr)
 {
-    QStringList fields = text.split(QLatin1Char('|'));
+    QStringList fields = SplitAtBars(text, pace);
     for (qsizetype k = 0; k < fields.size(); ++k)
         fields[k] = Decode(UnguardMarkers(fields[k], k == 0 ? first : rest, pace), FieldEscape(), pace);
     return fields;
