@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QTabBar>
@@ -29,6 +31,7 @@
 #include "support/scan_rig.h"
 #include "windows/form1.h"
 #include "projects/project_file.h"
+#include "projects/page_builder.h"
 #include "windows/form4.h"
 #include "windows/form2.h"
 #include "windows/form8.h"
@@ -961,6 +964,68 @@ private slots:
         QCOMPARE(f.list1.count(), 1);
         QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
         QCOMPARE(f.txtDomain->text(), QString());
+    }
+
+    // A Page Builder text of megabytes goes into its box a piece at a time. The box then
+    // shows what one setPlainText would have given, and the setting stored for it, at the
+    // box's own pace after Open and after an edit, is the box's text.
+    void bigPageBuilderTextStoredAsTheBoxGivesIt_data()
+    {
+        QTest::addColumn<QString>("special"); // put into every line and across piece ends
+        QTest::newRow("CR LF") << QStringLiteral("\r\n");
+        QTest::newRow("lone CR") << QStringLiteral("\r");
+        QTest::newRow("lone LF") << QStringLiteral("\n");
+        QTest::newRow("CR, then CR LF") << QStringLiteral("\r\r\n");
+        QTest::newRow("LF CR") << QStringLiteral("\n\r");
+        QTest::newRow("no-break space") << QStringLiteral("\u00A0");
+        QTest::newRow("line separator") << QStringLiteral("\u2028");
+        QTest::newRow("paragraph separator") << QStringLiteral("\u2029");
+        QTest::newRow("frame marks, byte order mark, object mark") << QStringLiteral("\uFDD0\uFDD1\uFEFF\uFFFC");
+        QTest::newRow("control characters") << QStringLiteral("\t\v\f\u001C\u001D\u001E\u0085\u0000");
+    }
+    void bigPageBuilderTextStoredAsTheBoxGivesIt()
+    {
+        QFETCH(QString, special);
+        QString text;
+        for (int i = 0; text.size() < (3 << 20) / 2; ++i)
+            text += QStringLiteral("<p>Partner %1%2 line</p>\r\n").arg(i).arg(special);
+        // Across the first piece ends, at every offset the special characters can take.
+        for (int k = 1; k <= 3; ++k)
+            text.insert((k << 17) - k, special);
+        text.insert(1 << 17, QStringLiteral("\r\n"));
+        text.insert((1 << 18) - 1, QStringLiteral("\r"));
+        QPlainTextEdit reference;
+        reference.setPlainText(TextForBox(text));
+        const QString expected = reference.toPlainText();
+
+        ProjectData data;
+        data.domain = QStringLiteral("mysite.example");
+        data.html1 = text;
+        data.html2 = QStringLiteral("small");
+        data.html3 = QString();
+        const QString path = programFolder.filePath(QStringLiteral("bigtext.prj"));
+        QVERIFY(SaveProjectFile(path, data));
+        Form1 f;
+        f.Form_Load();
+        f.SavePageBuilderTexts();
+        SaveUserSetting(QStringLiteral("txtHTML1"), QStringLiteral("before"));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(f.txtHTML1->document()->blockCount(), reference.document()->blockCount());
+        QVERIFY(f.txtHTML1->toPlainText() == expected);
+        QVERIFY(f.bSaved);
+        QTRY_VERIFY_WITH_TIMEOUT(GetUserSetting(QStringLiteral("txtHTML1")) != QLatin1String("before"), 5000);
+        QVERIFY(GetUserSetting(QStringLiteral("txtHTML1")) == expected);
+
+        // An edit afterwards is what gets stored.
+        QTextCursor cursor(f.txtHTML1->document());
+        cursor.insertText(QStringLiteral("typed"));
+        QVERIFY(!f.bSaved);
+        f.SavePageBuilderTexts();
+        QVERIFY(GetUserSetting(QStringLiteral("txtHTML1")) == QStringLiteral("typed") + expected);
+        f.bSaved = true;
     }
 
     // Save over the user's own file keeps its mode; over the user's own link it writes

@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBlock>
@@ -972,25 +971,30 @@ BoxDocument BuildBoxDocument(const QPlainTextEdit* box, const QString& text, con
     SlicedYield slices(yield);
     for (qsizetype at = 0; at < text.size();) {
         qsizetype n = std::min(kPiece, text.size() - at);
-        // A CR LF stays in one piece, so it still becomes one line break.
-        if (at + n < text.size() && text[at + n - 1] == QLatin1Char('\r') && text[at + n] == QLatin1Char('\n'))
+        // No piece ends in a CR: a CR and the LF after it make one line break, also
+        // where the LF is one TextForBox made of a CR LF.
+        while (at + n < text.size() && text[at + n - 1] == QLatin1Char('\r'))
             ++n;
-        QString piece = TextForBox(text.sliced(at, n));
+        const QString piece = TextForBox(text.sliced(at, n));
         cursor.insertText(piece);
         // As toPlainText() gives it back: every line break as LF, a no-break space as a blank.
-        for (QChar& c : piece) {
-            switch (c.unicode()) {
-            case '\r': case QChar::ParagraphSeparator: case QChar::LineSeparator: case 0xFDD0: case 0xFDD1:
-                c = QLatin1Char('\n');
+        for (qsizetype k = 0; k < piece.size(); ++k) {
+            switch (const QChar c = piece[k]; c.unicode()) {
+            case '\r':
+                if (k + 1 == piece.size() || piece[k + 1] != QLatin1Char('\n'))
+                    built.plainText += QLatin1Char('\n');
+                break;
+            case QChar::ParagraphSeparator: case QChar::LineSeparator: case 0xFDD0: case 0xFDD1:
+                built.plainText += QLatin1Char('\n');
                 break;
             case QChar::Nbsp:
-                c = QLatin1Char(' ');
+                built.plainText += QLatin1Char(' ');
                 break;
             default:
+                built.plainText += c;
                 break;
             }
         }
-        built.plainText += piece;
         at += n;
         if (!slices.goOn())
             return {};
@@ -1028,26 +1032,24 @@ void Form1::cmdOpen_Click()
     // Start waits while Open reads: a scan begun now would have its rows replaced.
     bOpeningProject = true;
     Command1->setEnabled(false);
-    const auto ended = qScopeGuard([self] {
-        if (!self)
-            return;
-        self->bOpeningProject = false;
-        self->Command1->setEnabled(!self->engine.scanning());
-    });
     const ProjectReadResult read = ReadProjectFile(path, yield);
     std::optional<ProjectRows> rows;
     if (read.ok)
         rows = MakeProjectRows(read.data, yield);
-    QPlainTextEdit* const boxes[] = {txtHTML1, txtHTML2, txtHTML3};
+    // With rows the window was there at the last yield; without, it may be gone.
     const std::optional<QString>* const texts[] = {&read.data.html1, &read.data.html2, &read.data.html3};
     BoxDocument documents[3];
-    for (int i = 0; i < 3 && rows && self && !bClosing; ++i)
+    for (int i = 0; i < 3 && rows && !bClosing; ++i) {
+        QPlainTextEdit* const box = i == 0 ? txtHTML1 : i == 1 ? txtHTML2 : txtHTML3;
         if (texts[i]->has_value() && (*texts[i])->size() > kBigBoxText
-            && !(documents[i] = BuildBoxDocument(boxes[i], **texts[i], yield)).doc)
+            && !(documents[i] = BuildBoxDocument(box, **texts[i], yield)).doc)
             rows.reset();
-    if (!self || bClosing)
+    }
+    if (!self)
         return;
-    if (read.stopped || (read.ok && !rows))
+    bOpeningProject = false;
+    Command1->setEnabled(!engine.scanning());
+    if (bClosing || read.stopped || (read.ok && !rows))
         return;
     if (!read.ok) {
         MsgBox(this, read.error);
@@ -1057,6 +1059,7 @@ void Form1::cmdOpen_Click()
     bLoadingProject = true;
     txtDomain->setText(read.data.domain);
     bLoadingProject = false;
+    QPlainTextEdit* const boxes[] = {txtHTML1, txtHTML2, txtHTML3};
     for (int i = 0; i < 3; ++i) {
         if (QTextDocument* doc = documents[i].doc.release()) {
             // Owned as the box's own document is, so a later one replaces it.
