@@ -90,6 +90,8 @@ private slots:
     void readingStopsWhenTheYieldSaysSo();
     void longLinesYieldAsTheyAreRead_data();
     void longLinesYieldAsTheyAreRead();
+    void longLinesKeepEveryMarkerAndBar_data();
+    void longLinesKeepEveryMarkerAndBar();
 
     void saveWritesTheFile();
     void saveReplacesWholeFile();
@@ -461,6 +463,40 @@ void TestProjectFile::longLinesYieldAsTheyAreRead()
     QCOMPARE(asked, stopAt);
     QVERIFY(read.stopped && !read.ok);
     QVERIFY(read.data.sites.isEmpty() && !read.data.html1);
+}
+
+// Long lines are searched a stretch at a time; a marker or a bar is found wherever it
+// stands, also where it crosses from one stretch into the next.
+void TestProjectFile::longLinesKeepEveryMarkerAndBar_data()
+{
+    QTest::addColumn<int>("before"); // characters of a second marker or a bar before a stretch's end
+    for (int before : {-1, 0, 1, 3, 6, 7, 8})
+        QTest::newRow(qPrintable(QStringLiteral("%1 before").arg(before))) << before;
+}
+
+void TestProjectFile::longLinesKeepEveryMarkerAndBar()
+{
+    QFETCH(int, before);
+    // The removal's first stretch ends 64K characters after the marker at the start, the
+    // bar search's 16K characters after the field's start.
+    const int removal = 7 + (1 << 16) - before;
+    const int field = (1 << 14) - before;
+    const QString text = QString(removal - 7, QLatin1Char('a')) + QStringLiteral("tail");
+    const QString url = QString(removal - 27, QLatin1Char('u')) + QStringLiteral("end");
+    const QString site = QString(field, QLatin1Char('w'));
+    const QString second = QString(field, QLatin1Char('n'));
+    QByteArray bytes = "dom\r\nHTML01:" + QString(removal - 7, QLatin1Char('a')).toLatin1() + "HTML01:tail\r\n";
+    bytes += "RESULT:2|s|Direct Link|001|" + QString(removal - 27, QLatin1Char('u')).toLatin1() + "RESULT:end\r\n";
+    bytes += site.toLatin1() + "|" + second.toLatin1() + "|l\r\n";
+    const ProjectReadResult read = ReadProject(bytes, [] { return true; });
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QVERIFY(read.data.html1 == text);
+    QCOMPARE(read.data.results.size(), 1);
+    QVERIFY(read.data.results[0].url == url);
+    QCOMPARE(read.data.sites.size(), 1);
+    QVERIFY(read.data.sites[0].website == site);
+    QVERIFY(read.data.sites[0].number == second);
+    QCOMPARE(read.data.sites[0].link, QStringLiteral("l"));
 }
 
 void TestProjectFile::unreadableFile()

@@ -98,7 +98,23 @@ bool LineReader::next(QString& line, SlicedYield* slices)
             return false;
         }
     }
-    line = m_text.mid(m_pos, i - m_pos);
+    const qsizetype length = i - m_pos;
+    if (!slices || length <= kStretch || length == n) {
+        line = m_text.mid(m_pos, length);
+    } else {
+        // A long line is copied a stretch at a time too: one copy of many megabytes (and
+        // the fresh pages it writes) held up the events for a third of a second.
+        QString copy;
+        copy.reserve(length);
+        for (qsizetype at = m_pos; at < i; at += kStretch) {
+            copy.append(QStringView(data + at, std::min(kStretch, i - at)));
+            if (!slices->goOn()) {
+                m_stopped = true;
+                return false;
+            }
+        }
+        line = std::move(copy);
+    }
     if (i + 1 < n && m_text[i] == QLatin1Char('\r') && m_text[i + 1] == QLatin1Char('\n'))
         ++i;
     m_pos = i + 1;

@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -157,10 +159,14 @@ QStringList SplitAtBars(const QString& text, Pace* pace)
     qsizetype start = 0;
     for (;;) {
         qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('|')) {
-            if (!GoOn(pace))
+        for (;;) {
+            const qsizetype limit = std::min(text.size(), end + kStretch);
+            const qsizetype bar = QStringView(text).first(limit).indexOf(QLatin1Char('|'), end);
+            if (!GoOn(pace, (bar < 0 ? limit : bar) - end))
                 return fields;
-            ++end;
+            end = bar < 0 ? limit : bar;
+            if (bar >= 0 || end == text.size())
+                break;
         }
         QString field;
         field.reserve(end - start);
@@ -174,6 +180,29 @@ QStringList SplitAtBars(const QString& text, Pace* pace)
             return fields;
         start = end + 1;
     }
+}
+
+// text.remove(what), in place and a stretch at a time.
+void RemoveEvery(QString& text, const QString& what, Pace* pace)
+{
+    constexpr qsizetype kStretch = qsizetype(1) << 16;
+    const qsizetype n = text.size();
+    QChar* const data = text.data();
+    qsizetype to = 0;
+    qsizetype from = 0;
+    while (from < n) {
+        // A match starting in this stretch, even where it ends beyond it.
+        const qsizetype limit = std::min(n, from + kStretch);
+        const qsizetype hit = QStringView(data, std::min(n, limit + what.size() - 1)).indexOf(what, from);
+        const qsizetype kept = (hit < 0 ? limit : hit) - from;
+        std::memmove(data + to, data + from, kept * sizeof(QChar));
+        to += kept;
+        const qsizetype next = hit < 0 ? limit : hit + what.size();
+        if (!GoOn(pace, next - from))
+            return;
+        from = next;
+    }
+    text.truncate(to);
 }
 
 QString Decode(const QString& text, const Escape& e, Pace* pace = nullptr)
@@ -431,15 +460,15 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
                 marker = k;
         if (marker >= 0) {
             // The marker goes wherever it stands in the line, as older files expect.
-            QString body = line;
-            body.remove(HtmlMarkers[marker], Qt::CaseSensitive);
+            QString body = std::move(line);
+            RemoveEvery(body, HtmlMarkers[marker], &pace);
             *texts[marker] = Decode(UnguardMarkers(body, TextGuard(marker), &pace), HtmlEscape(), &pace);
             continue;
         }
 
         if (head == ResultMarker) {
-            QString body = line;
-            body.remove(ResultMarker, Qt::CaseSensitive);
+            QString body = std::move(line);
+            RemoveEvery(body, ResultMarker, &pace);
             const QStringList f = SplitFields(body, ResultGuard(), ResultGuard(), &pace);
             if (pace.stopped())
                 return Stopped();
