@@ -996,7 +996,7 @@ private slots:
     {
         QFETCH(QString, special);
         QString text;
-        for (int i = 0; text.size() < (3 << 20) / 2; ++i)
+        for (int i = 0; text.size() <= (1 << 20); ++i) // over the size Open fills in pieces
             text += QStringLiteral("<p>Partner %1%2 line</p>\r\n").arg(i).arg(special);
         // Across the first piece ends, at every offset the special characters can take.
         for (int k = 1; k <= 3; ++k)
