@@ -3,7 +3,7 @@
 // project (a device, a pipe). Each open runs in a process of its own, so its peak memory
 // is its own; a child that does not finish within a minute is ended by its own alarm.
 //
-//   xvfb-run -a -s "-screen 0 1920x1200x24" bench_open [--mb N]...
+//   xvfb-run -a -s "-screen 0 1920x1200x24" bench_open [--mb N]... [--text-mb N]...
 //
 // Per open: the time from the click to the end of Open, the longest time the window did
 // not answer (how late a 10 ms timer came) from the click to a second after Open, the
@@ -36,6 +36,7 @@
 #include "controls/file_dialog.h"
 #include "controls/msg_box.h"
 #include "controls/skin.h"
+#include "projects/project_file.h"
 #include "windows/form1.h"
 
 namespace {
@@ -71,6 +72,30 @@ bool WriteProjectOfSize(const QString& path, qint64 megabytes)
         }
     }
     return file.write("HTML01:<p>before</p>\r\nHTML02:\r\nHTML03:<p>after</p>\r\n\r\n") > 0;
+}
+
+// A project the program saves itself: a few sites and results, and a Pre-Links text of
+// about `megabytes` MB of HTML lines, which the file holds as one line.
+bool WriteProjectWithText(const QString& path, qint64 megabytes)
+{
+    ProjectData data;
+    data.domain = QStringLiteral("mysite.example");
+    for (int i = 0; i < 20; ++i) {
+        const QString site = QStringLiteral("partner%1.example").arg(i);
+        data.sites.append({site + QStringLiteral("/links.html"), QStringLiteral("1"), QStringLiteral("http://") + site,
+                           QStringLiteral("Partner %1").arg(i), QStringLiteral("A site about things")});
+        data.results.append({2, site, QStringLiteral("Direct Link"), QStringLiteral("001"), site, 0});
+    }
+    QString text;
+    const qint64 bytes = megabytes << 20;
+    text.reserve(bytes);
+    for (int i = 0; text.size() < bytes; ++i)
+        text += QStringLiteral("<p><a href=\"http://partner%1.example/\">Partner %1</a> - a site about things</p>\r\n")
+                    .arg(i);
+    data.html1 = text;
+    data.html2 = QString();
+    data.html3 = QStringLiteral("<p>after</p>");
+    return SaveProjectFile(path, data);
 }
 
 // The child: one Open of `project` in a shown main window.
@@ -130,7 +155,7 @@ int RunOpen(int argc, char** argv, const QString& project, const QString& scratc
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_open [--mb N]...   (on an X display: xvfb-run -a bench_open)\n");
+    std::fprintf(stderr, "usage: bench_open [--mb N]... [--text-mb N]...   (on an X display: xvfb-run -a bench_open)\n");
     return 2;
 }
 
@@ -143,15 +168,19 @@ int main(int argc, char** argv)
         int childArgc = 1;
         return RunOpen(childArgc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
-    std::vector<int> sizes;
+    std::vector<int> sizes, textSizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc)
             sizes.push_back(std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--text-mb") == 0 && i + 1 < argc)
+            textSizes.push_back(std::atoi(argv[++i]));
         else
             return Usage();
     }
-    if (sizes.empty())
+    if (sizes.empty() && textSizes.empty()) {
         sizes = {1, 16, 48, 64, 256};
+        textSizes = {24};
+    }
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
         return Usage();
     // The browsers refuse to run as root with their sandbox on.
@@ -170,6 +199,14 @@ int main(int argc, char** argv)
         cases.push_back({std::to_string(mb) + " MB project (" +
                              std::to_string(QFileInfo(path).size() * 10 / 1048576 / 10.0).substr(0, 5) + " MiB)",
                          path});
+    }
+    for (int mb : textSizes) {
+        const QString path = dir + QStringLiteral("/t%1.prj").arg(mb);
+        if (!WriteProjectWithText(path, mb)) {
+            std::fprintf(stderr, "the project could not be written\n");
+            return 1;
+        }
+        cases.push_back({std::to_string(mb) + " MB Page Builder text", path});
     }
     const QString pipe = dir + QStringLiteral("/pipe.prj");
     if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)

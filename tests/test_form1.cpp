@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QTabBar>
@@ -29,6 +31,7 @@
 #include "support/scan_rig.h"
 #include "windows/form1.h"
 #include "projects/project_file.h"
+#include "projects/page_builder.h"
 #include "windows/form4.h"
 #include "windows/form2.h"
 #include "windows/form8.h"
@@ -115,6 +118,15 @@ struct ImmediateHost : FakeHost {
     std::function<void()> checkpoint;
     void Checkpoint() override { checkpoint(); }
 };
+
+// A project of `sites` site lines, big enough that Open yields while it reads.
+QByteArray ManySitesProject(int sites)
+{
+    QByteArray bytes("mysite.example\r\n");
+    for (int i = 0; i < sites; ++i)
+        bytes += "partner" + QByteArray::number(i) + ".example/links.html|1|http://p.example/|Partner|About\r\n";
+    return bytes;
+}
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -961,6 +973,225 @@ private slots:
         QCOMPARE(f.list1.count(), 1);
         QCOMPARE(f.list1.text(1), QStringLiteral("keep.example"));
         QCOMPARE(f.txtDomain->text(), QString());
+    }
+
+    // A Page Builder text of megabytes goes into its box a piece at a time. The box then
+    // shows what one setPlainText would have given, and the setting stored for it, at the
+    // box's own pace after Open and after an edit, is the box's text.
+    void bigPageBuilderTextStoredAsTheBoxGivesIt_data()
+    {
+        QTest::addColumn<QString>("special"); // put into every line and across piece ends
+        QTest::newRow("CR LF") << QStringLiteral("\r\n");
+        QTest::newRow("lone CR") << QStringLiteral("\r");
+        QTest::newRow("lone LF") << QStringLiteral("\n");
+        QTest::newRow("CR, then CR LF") << QStringLiteral("\r\r\n");
+        QTest::newRow("LF CR") << QStringLiteral("\n\r");
+        QTest::newRow("no-break space") << QStringLiteral("\u00A0");
+        QTest::newRow("line separator") << QStringLiteral("\u2028");
+        QTest::newRow("paragraph separator") << QStringLiteral("\u2029");
+        QTest::newRow("frame marks, byte order mark, object mark") << QStringLiteral("\uFDD0\uFDD1\uFEFF\uFFFC");
+        QTest::newRow("control characters") << QStringLiteral("\t\v\f\u001C\u001D\u001E\u0085\u0000");
+    }
+    void bigPageBuilderTextStoredAsTheBoxGivesIt()
+    {
+        QFETCH(QString, special);
+        QString text;
+        for (int i = 0; text.size() <= (1 << 20); ++i) // over the size Open fills in pieces
+            text += QStringLiteral("<p>Partner %1%2 line</p>\r\n").arg(i).arg(special);
+        // Across the first piece ends, at every offset the special characters can take.
+        for (int k = 1; k <= 3; ++k)
+            text.insert((k << 17) - k, special);
+        text.insert(1 << 17, QStringLiteral("\r\n"));
+        text.insert((1 << 18) - 1, QStringLiteral("\r"));
+        QPlainTextEdit reference;
+        reference.setPlainText(TextForBox(text));
+        const QString expected = reference.toPlainText();
+
+        ProjectData data;
+        data.domain = QStringLiteral("mysite.example");
+        data.html1 = text;
+        data.html2 = QStringLiteral("small");
+        data.html3 = QString();
+        const QString path = programFolder.filePath(QStringLiteral("bigtext.prj"));
+        QVERIFY(SaveProjectFile(path, data));
+        Form1 f;
+        f.Form_Load();
+        f.SavePageBuilderTexts();
+        SaveUserSetting(QStringLiteral("txtHTML1"), QStringLiteral("before"));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(f.txtHTML1->document()->blockCount(), reference.document()->blockCount());
+        QVERIFY(f.txtHTML1->toPlainText() == expected);
+        QVERIFY(f.bSaved);
+        QTRY_VERIFY_WITH_TIMEOUT(GetUserSetting(QStringLiteral("txtHTML1")) != QLatin1String("before"), 5000);
+        QVERIFY(GetUserSetting(QStringLiteral("txtHTML1")) == expected);
+
+        // An edit afterwards is what gets stored.
+        QTextCursor cursor(f.txtHTML1->document());
+        cursor.insertText(QStringLiteral("typed"));
+        QVERIFY(!f.bSaved);
+        f.SavePageBuilderTexts();
+        QVERIFY(GetUserSetting(QStringLiteral("txtHTML1")) == QStringLiteral("typed") + expected);
+        f.bSaved = true;
+    }
+
+    // Start is disabled while Open reads, so a click then starts no scan whose rows the
+    // opened project would replace; however Open ends, Start is enabled afterwards.
+    void startWaitsWhileOpenReads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("reads"); // the reading yields
+        QTest::addColumn<int>("messageCount");
+        QTest::newRow("project opened") << "project" << true << 0;
+        QTest::newRow("bad line at the end") << "bad" << true << 1;
+        QTest::newRow("pipe refused") << "pipe" << false << 1;
+        QTest::newRow("dialog cancelled") << "cancel" << false << 0;
+    }
+    void startWaitsWhileOpenReads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, reads);
+        QFETCH(int, messageCount);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("chosen.prj"));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("cancel")) {
+            path.clear();
+        } else {
+            QByteArray bytes = ManySitesProject(60000);
+            if (kind == QLatin1String("bad"))
+                bytes += "no bar on this line\r\n";
+            QVERIFY(WriteFile(path, bytes));
+        }
+        fixture.setBehaviour(QStringLiteral("wait-start.example"), QStringLiteral("/"), {0, true});
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        fill(f, QStringLiteral("wait-start.example"));
+        f.cmdAdd_Click();
+        int ticks = 0;
+        bool enabledWhileReading = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            enabledWhileReading |= f.Command1->isEnabled();
+            QTest::mouseClick(f.Command1, Qt::LeftButton);
+        });
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        ticker.start();
+        f.mnuFileItem_Click(1); // File > Open
+        ticker.stop();
+        SetFileDialogHandlerForTests({});
+        QCOMPARE(messages.size(), messageCount);
+        if (reads)
+            QVERIFY2(ticks >= 1, "no event ran while the project was read");
+        QVERIFY(!enabledWhileReading);
+        QVERIFY(!f.engine.scanning()); // no click while Open read started a scan
+        QVERIFY(f.Command1->isEnabled());
+        QCOMPARE(f.list1.count(), kind == QLatin1String("project") ? 60000 : 1);
+        // And Start works again.
+        QTest::mouseClick(f.Command1, Qt::LeftButton);
+        QVERIFY(f.engine.scanning());
+        QTest::mouseClick(f.cmdStop, Qt::LeftButton);
+        QVERIFY(!f.engine.scanning());
+        f.bSaved = true;
+    }
+
+    // File > Open while a scan runs: the scan goes on into the opened project, and a row
+    // it adds afterwards leaves that project unsaved, so closing asks before it is lost.
+    void rowsOfAScanAfterOpenAreUnsaved()
+    {
+        for (const char* site : {"run-a.example", "run-b.example", "open-a.example", "open-b.example"})
+            fixture.setBehaviour(QString::fromLatin1(site), QStringLiteral("/"), {0, true});
+        ProjectData data;
+        data.domain = QStringLiteral("mysite.example");
+        for (const char* site : {"open-a.example", "open-b.example"})
+            data.sites.append({QString::fromLatin1(site), QStringLiteral("1"), {}, {}, {}});
+        data.html1 = data.html2 = data.html3 = QString();
+        const QString path = programFolder.filePath(QStringLiteral("during-scan.prj"));
+        QVERIFY(SaveProjectFile(path, data));
+        auto* f = new Form1;
+        f->Form_Load();
+        f->show();
+        f->txtDomain->setText(QStringLiteral("mysite.example"));
+        for (const char* site : {"run-a.example", "run-b.example"}) {
+            fill(*f, QString::fromLatin1(site));
+            f->cmdAdd_Click();
+        }
+        QTest::mouseClick(f->Command1, Qt::LeftButton);
+        QVERIFY(f->engine.scanning());
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        f->mnuFileItem_Click(1); // File > Open
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QVERIFY(f->engine.scanning());
+        QVERIFY(!f->Command1->isEnabled()); // the scan still runs
+        QCOMPARE(f->list1.text(1), QStringLiteral("open-a.example"));
+        QVERIFY(f->bSaved);
+
+        QTest::mouseClick(f->cmdNextSearch, Qt::LeftButton); // the site ends with a row
+        QCOMPARE(f->list3.count(), 1);
+        QVERIFY(!f->bSaved);
+        QTest::mouseClick(f->cmdStop, Qt::LeftButton);
+        QVERIFY(!f->engine.scanning());
+        QVERIFY(f->Command1->isEnabled());
+
+        QStringList asked;
+        SetMsgBoxHandlerForTests([&](const QString& text, int, const QString& title) {
+            asked << title + ": " + text;
+            return int(MsgResultNo);
+        });
+        f->mnuFileItem_Click(3); // Exit
+        CollectMessages(messages);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].startsWith(QLatin1String("Save Project?: ")), qPrintable(asked[0]));
+        QVERIFY(!f->isVisible());
+        delete f;
+    }
+
+    // A scan that began before Open and ends while Open reads leaves Start enabled once
+    // Open is done, and the opened project saved.
+    void scanEndingDuringOpenLeavesStartEnabled()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.prj"));
+        QVERIFY(WriteFile(path, ManySitesProject(60000)));
+        fixture.setBehaviour(QStringLiteral("ends-during-open.example"), QStringLiteral("/"), {0, true});
+        Form1 f;
+        f.Form_Load();
+        f.show();
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        fill(f, QStringLiteral("ends-during-open.example"));
+        f.cmdAdd_Click();
+        QTest::mouseClick(f.Command1, Qt::LeftButton);
+        QVERIFY(f.engine.scanning());
+        bool stopped = false, enabledAfterStop = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!stopped) {
+                QTest::mouseClick(f.cmdStop, Qt::LeftButton);
+                stopped = !f.engine.scanning();
+            } else {
+                enabledAfterStop |= f.Command1->isEnabled();
+            }
+        });
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+        ticker.start();
+        f.cmdOpen_Click();
+        ticker.stop();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QVERIFY(stopped);
+        QVERIFY(!enabledAfterStop); // still reading
+        QCOMPARE(f.list1.count(), 60000);
+        QVERIFY(f.Command1->isEnabled());
+        QVERIFY(f.bSaved);
     }
 
     // Save over the user's own file keeps its mode; over the user's own link it writes

@@ -7,6 +7,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -87,6 +88,10 @@ private slots:
     void singleByteFiles();
     void unreadableFile();
     void readingStopsWhenTheYieldSaysSo();
+    void longLinesYieldAsTheyAreRead_data();
+    void longLinesYieldAsTheyAreRead();
+    void longLinesKeepEveryMarkerAndBar_data();
+    void longLinesKeepEveryMarkerAndBar();
 
     void saveWritesTheFile();
     void saveReplacesWholeFile();
@@ -397,6 +402,101 @@ void TestProjectFile::readingStopsWhenTheYieldSaysSo()
     QVERIFY(whole.ok && !whole.stopped);
     QVERIFY(asked > 0);
     QCOMPARE(whole.data.sites.size(), 100000);
+}
+
+// A line of many megabytes (a Page Builder text, a site) is read with the yield running
+// inside it as well, and comes back whole; a stop inside it gives nothing.
+void TestProjectFile::longLinesYieldAsTheyAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("24 MB Page Builder text, saved by the program") << "text";
+    QTest::newRow("49 MB site line") << "site";
+}
+
+void TestProjectFile::longLinesYieldAsTheyAreRead()
+{
+    QFETCH(QString, kind);
+    ProjectData data;
+    data.domain = QStringLiteral("mysite.example");
+    data.html2 = QStringLiteral("<p>links</p>");
+    data.html3 = QString();
+    data.results.append({2, QStringLiteral("a.example"), QStringLiteral("Direct Link"), QStringLiteral("001"),
+                         QStringLiteral("a.example/links.html"), ListItems::DefaultColor});
+    if (kind == QLatin1String("text")) {
+        QString text;
+        for (int i = 0; text.size() < (24 << 20); ++i)
+            text += QStringLiteral("<p><a href=\"http://p%1.example/\">Partner | %1</a> &amp; more</p>\r\n").arg(i);
+        data.html1 = text;
+        data.sites.append({QStringLiteral("a.example"), QStringLiteral("1"), {}, {}, {}});
+    } else {
+        data.html1 = QStringLiteral("<p>before</p>");
+        data.sites.append({QStringLiteral("big.example/") + QString((49 << 20) - 200, QLatin1Char('x')),
+                           QStringLiteral("1"), QStringLiteral("http://big.example/"), QStringLiteral("Big"),
+                           QStringLiteral("its description")});
+    }
+    const QString path = p(QStringLiteral("long.prj"));
+    QVERIFY(SaveProjectFile(path, data));
+    QVERIFY(QFileInfo(path).size() <= kMaxProjectBytes);
+
+    // Generous: a slice is 10 ms; a whole long line at once took a second or more.
+    constexpr qint64 kLongestGapMs = 1000;
+    QElapsedTimer clock;
+    qint64 longest = 0;
+    int yields = 0;
+    const AutomationYield yield = [&] {
+        longest = std::max(longest, clock.restart());
+        ++yields;
+        return true;
+    };
+    clock.start();
+    ProjectReadResult read = ReadProjectFile(path, yield);
+    longest = std::max(longest, clock.elapsed());
+    QVERIFY2(longest < kLongestGapMs, qPrintable(QStringLiteral("%1 ms without a yield").arg(longest)));
+    QVERIFY(read.ok);
+    QVERIFY(read.data == data); // every text whole
+    read = {};
+
+    // A stop half way, which is inside the long line.
+    int asked = 0;
+    const int stopAt = yields / 2;
+    read = ReadProjectFile(path, [&] { return ++asked < stopAt; });
+    QCOMPARE(asked, stopAt);
+    QVERIFY(read.stopped && !read.ok);
+    QVERIFY(read.data.sites.isEmpty() && !read.data.html1);
+}
+
+// Long lines are searched a stretch at a time; a marker or a bar is found wherever it
+// stands, also where it crosses from one stretch into the next.
+void TestProjectFile::longLinesKeepEveryMarkerAndBar_data()
+{
+    QTest::addColumn<int>("before"); // characters of a second marker or a bar before a stretch's end
+    for (int before : {-1, 0, 1, 3, 6, 7, 8})
+        QTest::newRow(qPrintable(QStringLiteral("%1 before").arg(before))) << before;
+}
+
+void TestProjectFile::longLinesKeepEveryMarkerAndBar()
+{
+    QFETCH(int, before);
+    // The removal's first stretch ends 64K characters after the marker at the start, the
+    // bar search's 16K characters after the field's start.
+    const int removal = 7 + (1 << 16) - before;
+    const int field = (1 << 14) - before;
+    const QString text = QString(removal - 7, QLatin1Char('a')) + QStringLiteral("tail");
+    const QString url = QString(removal - 27, QLatin1Char('u')) + QStringLiteral("end");
+    const QString site = QString(field, QLatin1Char('w'));
+    const QString second = QString(field, QLatin1Char('n'));
+    QByteArray bytes = "dom\r\nHTML01:" + QString(removal - 7, QLatin1Char('a')).toLatin1() + "HTML01:tail\r\n";
+    bytes += "RESULT:2|s|Direct Link|001|" + QString(removal - 27, QLatin1Char('u')).toLatin1() + "RESULT:end\r\n";
+    bytes += site.toLatin1() + "|" + second.toLatin1() + "|l\r\n";
+    const ProjectReadResult read = ReadProject(bytes, [] { return true; });
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QVERIFY(read.data.html1 == text);
+    QCOMPARE(read.data.results.size(), 1);
+    QVERIFY(read.data.results[0].url == url);
+    QCOMPARE(read.data.sites.size(), 1);
+    QVERIFY(read.data.sites[0].website == site);
+    QVERIFY(read.data.sites[0].number == second);
+    QCOMPARE(read.data.sites[0].link, QStringLiteral("l"));
 }
 
 void TestProjectFile::unreadableFile()

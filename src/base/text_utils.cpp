@@ -2,6 +2,7 @@
 
 #include "base/fold_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString ReplaceNoCase(const QString& text, const QString& what, const QString& with)
@@ -78,15 +79,42 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-bool LineReader::next(QString& line)
+bool LineReader::next(QString& line, SlicedYield* slices)
 {
     const qsizetype n = m_text.size();
-    if (m_pos >= n)
+    if (m_stopped || m_pos >= n)
         return false;
+    constexpr qsizetype kStretch = qsizetype(1) << 16;
+    const QChar* const data = m_text.constData();
     qsizetype i = m_pos;
-    while (i < n && m_text[i] != QLatin1Char('\r') && m_text[i] != QLatin1Char('\n'))
-        ++i;
-    line = m_text.mid(m_pos, i - m_pos);
+    for (;;) {
+        const qsizetype end = std::min(n, i + kStretch);
+        while (i < end && data[i] != QLatin1Char('\r') && data[i] != QLatin1Char('\n'))
+            ++i;
+        if (i < end || i == n)
+            break;
+        if (slices && !slices->goOn()) {
+            m_stopped = true;
+            return false;
+        }
+    }
+    const qsizetype length = i - m_pos;
+    if (!slices || length <= kStretch || length == n) {
+        line = m_text.mid(m_pos, length);
+    } else {
+        // A long line is copied a stretch at a time too: one copy of many megabytes (and
+        // the fresh pages it writes) held up the events for a third of a second.
+        QString copy;
+        copy.reserve(length);
+        for (qsizetype at = m_pos; at < i; at += kStretch) {
+            copy.append(QStringView(data + at, std::min(kStretch, i - at)));
+            if (!slices->goOn()) {
+                m_stopped = true;
+                return false;
+            }
+        }
+        line = std::move(copy);
+    }
     if (i + 1 < n && m_text[i] == QLatin1Char('\r') && m_text[i + 1] == QLatin1Char('\n'))
         ++i;
     m_pos = i + 1;

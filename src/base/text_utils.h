@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "base/yield.h"
+
 // Every occurrence of `what`, ignoring case, replaced by `with`, left to right.
 QString ReplaceNoCase(const QString& text, const QString& what, const QString& with);
 bool ContainsNoCase(const QString& text, const QString& what);
@@ -43,12 +45,16 @@ QStringList SplitLinesAtAnyBreak(const QString& text);
 class LineReader {
 public:
     explicit LineReader(const QString& text) : m_text(text) {}
-    // The next line into `line`; false after the last.
-    bool next(QString& line);
+    // The next line into `line`; false after the last. With `slices`, the search for a
+    // line's end runs them as it goes, so a line of many megabytes does not hold up the
+    // events; once they say stop, false, and stopped() tells it from the end.
+    bool next(QString& line, SlicedYield* slices = nullptr);
+    bool stopped() const { return m_stopped; }
 
 private:
     const QString& m_text;
     qsizetype m_pos = 0;
+    bool m_stopped = false;
 };
 
 // True when the text is empty or a single blank (the program's test of an unfilled field).

@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -122,12 +124,95 @@ QString Encode(const QString& text, const Escape& e)
     return out;
 }
 
-QString Decode(const QString& text, const Escape& e)
+// The per-character loops over one line run the slices now and then, so a line of many
+// megabytes does not hold up the events. Once they say stop, the loops end early (what
+// they give back is then of no use) and stopped() stays true.
+class Pace {
+public:
+    explicit Pace(SlicedYield& slices) : m_slices(slices) {}
+    // Called once per character, or once per `steps` characters.
+    bool goOn(qsizetype steps = 1)
+    {
+        if ((m_countdown -= steps) > 0)
+            return true;
+        m_countdown = kStretch;
+        if (!m_stopped)
+            m_stopped = !m_slices.goOn();
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    static constexpr int kStretch = 1 << 14;
+    SlicedYield& m_slices;
+    qsizetype m_countdown = kStretch;
+    bool m_stopped = false;
+};
+
+bool GoOn(Pace* pace, qsizetype steps = 1) { return !pace || pace->goOn(steps); }
+
+// text.split('|'), with a long field copied a stretch at a time.
+QStringList SplitAtBars(const QString& text, Pace* pace)
+{
+    constexpr qsizetype kStretch = qsizetype(1) << 14;
+    QStringList fields;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        for (;;) {
+            const qsizetype limit = std::min(text.size(), end + kStretch);
+            const qsizetype bar = QStringView(text).first(limit).indexOf(QLatin1Char('|'), end);
+            if (!GoOn(pace, (bar < 0 ? limit : bar) - end))
+                return fields;
+            end = bar < 0 ? limit : bar;
+            if (bar >= 0 || end == text.size())
+                break;
+        }
+        QString field;
+        field.reserve(end - start);
+        for (qsizetype at = start; at < end; at += kStretch) {
+            field.append(QStringView(text).sliced(at, std::min(kStretch, end - at)));
+            if (!GoOn(pace, kStretch))
+                return fields;
+        }
+        fields << field;
+        if (end == text.size())
+            return fields;
+        start = end + 1;
+    }
+}
+
+// text.remove(what), in place and a stretch at a time.
+void RemoveEvery(QString& text, const QString& what, Pace* pace)
+{
+    constexpr qsizetype kStretch = qsizetype(1) << 16;
+    const qsizetype n = text.size();
+    QChar* const data = text.data();
+    qsizetype to = 0;
+    qsizetype from = 0;
+    while (from < n) {
+        // A match starting in this stretch, even where it ends beyond it.
+        const qsizetype limit = std::min(n, from + kStretch);
+        const qsizetype hit = QStringView(data, std::min(n, limit + what.size() - 1)).indexOf(what, from);
+        const qsizetype kept = (hit < 0 ? limit : hit) - from;
+        std::memmove(data + to, data + from, kept * sizeof(QChar));
+        to += kept;
+        const qsizetype next = hit < 0 ? limit : hit + what.size();
+        if (!GoOn(pace, next - from))
+            return;
+        from = next;
+    }
+    text.truncate(to);
+}
+
+QString Decode(const QString& text, const Escape& e, Pace* pace = nullptr)
 {
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
+        if (!GoOn(pace))
+            return out;
         if (e.crLfAsBars && At(text, i, Bars, Qt::CaseSensitive)) {
             out += CrLf;
             i += Bars.size();
@@ -236,12 +321,15 @@ QString GuardMarkers(const QString& text, const MarkerGuard& g)
     return out;
 }
 
-QString UnguardMarkers(const QString& text, const MarkerGuard& g)
+QString UnguardMarkers(const QString& text, const MarkerGuard& g, Pace* pace = nullptr)
 {
     if (g.stems.isEmpty())
         return text;
     QString out;
+    out.reserve(text.size()); // never longer; no copy of a long line as it grows
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!GoOn(pace))
+            return out;
         int selves = 0;
         const qsizetype n = AfterStem(text, i, g) ? GuardChainAt(text, i, g, &selves) : 0;
         if (n == 0) {
@@ -263,11 +351,11 @@ QString JoinFields(const QStringList& fields, const MarkerGuard& first, const Ma
     return coded.join(QLatin1Char('|'));
 }
 
-QStringList SplitFields(const QString& text, const MarkerGuard& first, const MarkerGuard& rest)
+QStringList SplitFields(const QString& text, const MarkerGuard& first, const MarkerGuard& rest, Pace* pace = nullptr)
 {
-    QStringList fields = text.split(QLatin1Char('|'));
+    QStringList fields = SplitAtBars(text, pace);
     for (qsizetype k = 0; k < fields.size(); ++k)
-        fields[k] = Decode(UnguardMarkers(fields[k], k == 0 ? first : rest), FieldEscape());
+        fields[k] = Decode(UnguardMarkers(fields[k], k == 0 ? first : rest, pace), FieldEscape(), pace);
     return fields;
 }
 
@@ -349,17 +437,18 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
     if (!text)
         return Stopped();
     LineReader lines(*text);
+    Pace pace(slices);
     QString line;
-    if (!lines.next(line))
-        return Failure(0, QStringLiteral("The project file is empty."));
+    if (!lines.next(line, &slices))
+        return lines.stopped() ? Stopped() : Failure(0, QStringLiteral("The project file is empty."));
 
     ProjectReadResult result;
     ProjectData& data = result.data;
-    data.domain = Decode(line, DomainEscape());
+    data.domain = Decode(line, DomainEscape(), &pace);
     std::optional<QString>* texts[3] = {&data.html1, &data.html2, &data.html3};
 
-    for (int lineNumber = 2; lines.next(line); ++lineNumber) {
-        if (!slices.goOn())
+    for (int lineNumber = 2; lines.next(line, &slices); ++lineNumber) {
+        if (pace.stopped() || !slices.goOn())
             return Stopped();
         if (IsBlankField(line))
             continue;
@@ -371,16 +460,18 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
                 marker = k;
         if (marker >= 0) {
             // The marker goes wherever it stands in the line, as older files expect.
-            QString body = line;
-            body.remove(HtmlMarkers[marker], Qt::CaseSensitive);
-            *texts[marker] = Decode(UnguardMarkers(body, TextGuard(marker)), HtmlEscape());
+            QString body = std::move(line);
+            RemoveEvery(body, HtmlMarkers[marker], &pace);
+            *texts[marker] = Decode(UnguardMarkers(body, TextGuard(marker), &pace), HtmlEscape(), &pace);
             continue;
         }
 
         if (head == ResultMarker) {
-            QString body = line;
-            body.remove(ResultMarker, Qt::CaseSensitive);
-            const QStringList f = SplitFields(body, ResultGuard(), ResultGuard());
+            QString body = std::move(line);
+            RemoveEvery(body, ResultMarker, &pace);
+            const QStringList f = SplitFields(body, ResultGuard(), ResultGuard(), &pace);
+            if (pace.stopped())
+                return Stopped();
             if (f.size() < 5)
                 return Failure(lineNumber, QStringLiteral("a result line needs five fields separated by \"|\"."));
             const std::optional<int> icon = ToInt16(f[0]);
@@ -397,7 +488,9 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
             continue;
         }
 
-        const QStringList f = SplitFields(line, SiteGuard(), NoGuard());
+        const QStringList f = SplitFields(line, SiteGuard(), NoGuard(), &pace);
+        if (pace.stopped())
+            return Stopped();
         if (f.size() < 2)
             return Failure(lineNumber, QStringLiteral("a site line needs at least two fields separated by \"|\"."));
         SiteRecord s;
@@ -408,6 +501,8 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
         s.description = f.value(4);
         data.sites.append(s);
     }
+    if (lines.stopped() || pace.stopped())
+        return Stopped();
     result.ok = true;
     return result;
 }

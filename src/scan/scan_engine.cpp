@@ -510,6 +510,7 @@ void ScanEngine::AddResultRow(const QString& status, const QString& no, const QS
     List3.setSubItem(row, 3, url);
     List3.setSmallIcon(row, icon);
     List3.setForeColor(row, color);
+    host.ResultRowAdded();
 }
 
 void ScanEngine::SiteRowsRemoved(int first, int last)

@@ -50,6 +50,7 @@ public:
     virtual void PlaySoundFile(const QString& path) = 0;            // asynchronous
     virtual void CreateReport() = 0;
     virtual void ClearSaved() = 0;                                  // the project differs from its file
+    virtual void ResultRowAdded() {}                                // after each row the scan adds to List3
     // A site ended or the scan stopped: the window shows everything as it now is, and
     // what must outlive the program is kept. Between these points the window may show
     // the scan's progress at a pace of its own.

@@ -14,11 +14,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "windows/form4.h"
@@ -321,7 +326,10 @@ void Form1::Wire()
     connect(cmdAdd, &QPushButton::clicked, this, &Form1::cmdAdd_Click);
     connect(cmbDel, &QPushButton::clicked, this, &Form1::cmbDel_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &Form1::cmdEdit_Click);
-    connect(Command1, &QPushButton::clicked, this, [this] { engine.Command1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        if (!bOpeningProject) // a click that was on its way when Open began
+            engine.Command1_Click();
+    });
     connect(cmdNextSearch, &QPushButton::clicked, this, [this] { engine.cmdNextSearch_Click(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { engine.cmdStop_Click(); });
     connect(cmdDoSearch, &QPushButton::clicked, this, [this] { engine.cmdDoSearch_Click(); });
@@ -933,6 +941,75 @@ bool Form1::cmdSave_Click()
     }
 }
 
+namespace {
+
+// Above this a Page Builder text goes into its box through BuildBoxDocument.
+constexpr qsizetype kBigBoxText = qsizetype(1) << 20;
+
+// The document a box shows for `text` (CR LF line breaks), built beside the box a piece
+// at a time with the yield between pieces, since one setPlainText of many megabytes holds
+// up the window for seconds; with it the box's toPlainText(), which takes as long again.
+// Null once the yield says stop.
+struct BoxDocument {
+    std::unique_ptr<QTextDocument> doc;
+    QString plainText;
+};
+BoxDocument BuildBoxDocument(const QPlainTextEdit* box, const QString& text, const AutomationYield& yield)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 17;
+    const QTextDocument* shown = box->document();
+    BoxDocument built;
+    built.doc = std::make_unique<QTextDocument>();
+    QTextDocument* doc = built.doc.get();
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    doc->setDefaultFont(shown->defaultFont());
+    doc->setDefaultTextOption(shown->defaultTextOption());
+    doc->setDocumentMargin(shown->documentMargin());
+    doc->setUndoRedoEnabled(false);
+    built.plainText.reserve(text.size());
+    QTextCursor cursor(doc);
+    SlicedYield slices(yield);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(kPiece, text.size() - at);
+        // No piece ends in a CR: a CR and the LF after it make one line break, also
+        // where the LF is one TextForBox made of a CR LF.
+        while (at + n < text.size() && text[at + n - 1] == QLatin1Char('\r'))
+            ++n;
+        const QString piece = TextForBox(text.sliced(at, n));
+        cursor.insertText(piece);
+        // As toPlainText() gives it back: every line break as LF, a no-break space as a blank.
+        for (qsizetype k = 0; k < piece.size(); ++k) {
+            switch (const QChar c = piece[k]; c.unicode()) {
+            case '\r':
+                if (k + 1 == piece.size() || piece[k + 1] != QLatin1Char('\n'))
+                    built.plainText += QLatin1Char('\n');
+                break;
+            case QChar::ParagraphSeparator: case QChar::LineSeparator: case 0xFDD0: case 0xFDD1:
+                built.plainText += QLatin1Char('\n');
+                break;
+            case QChar::Nbsp:
+                built.plainText += QLatin1Char(' ');
+                break;
+            default:
+                built.plainText += c;
+                break;
+            }
+        }
+        at += n;
+        if (!slices.goOn())
+            return {};
+    }
+    // Every line's layout is made here rather than all at once when the box takes the
+    // document.
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next())
+        if (block.layout() && !slices.goOn())
+            return {};
+    doc->setUndoRedoEnabled(shown->isUndoRedoEnabled());
+    return built;
+}
+
+} // namespace
+
 void Form1::cmdOpen_Click()
 {
     // The reading yields; a second Open meanwhile would have two files fill the lists.
@@ -952,15 +1029,27 @@ void Form1::cmdOpen_Click()
         QCoreApplication::processEvents();
         return self && !self->bClosing;
     };
+    // Start waits while Open reads: a scan begun now would have its rows replaced.
     bOpeningProject = true;
+    Command1->setEnabled(false);
     const ProjectReadResult read = ReadProjectFile(path, yield);
     std::optional<ProjectRows> rows;
     if (read.ok)
         rows = MakeProjectRows(read.data, yield);
+    // With rows the window was there at the last yield; without, it may be gone.
+    const std::optional<QString>* const texts[] = {&read.data.html1, &read.data.html2, &read.data.html3};
+    BoxDocument documents[3];
+    for (int i = 0; i < 3 && rows && !bClosing; ++i) {
+        QPlainTextEdit* const box = i == 0 ? txtHTML1 : i == 1 ? txtHTML2 : txtHTML3;
+        if (texts[i]->has_value() && (*texts[i])->size() > kBigBoxText
+            && !(documents[i] = BuildBoxDocument(box, **texts[i], yield)).doc)
+            rows.reset();
+    }
     if (!self)
         return;
     bOpeningProject = false;
-    if (read.stopped || (read.ok && !rows))
+    Command1->setEnabled(!engine.scanning());
+    if (bClosing || read.stopped || (read.ok && !rows))
         return;
     if (!read.ok) {
         MsgBox(this, read.error);
@@ -971,11 +1060,19 @@ void Form1::cmdOpen_Click()
     txtDomain->setText(read.data.domain);
     bLoadingProject = false;
     QPlainTextEdit* const boxes[] = {txtHTML1, txtHTML2, txtHTML3};
-    const std::optional<QString>* const texts[] = {&read.data.html1, &read.data.html2, &read.data.html3};
-    for (int i = 0; i < 3; ++i)
-        if (texts[i]->has_value())
+    for (int i = 0; i < 3; ++i) {
+        if (QTextDocument* doc = documents[i].doc.release()) {
+            // Owned as the box's own document is, so a later one replaces it.
+            doc->setParent(boxes[i]->document()->parent());
+            boxes[i]->setDocument(doc);
+            openedTexts.insert(boxes[i], {doc, doc->revision(), std::move(documents[i].plainText)});
+        } else if (texts[i]->has_value()) {
             boxes[i]->setPlainText(TextForBox(**texts[i]));
+        }
+    }
     bSaved = true;
+    // A running scan goes on into the project just opened: what it adds is not saved.
+    bScanRowsUnsaved = engine.scanning();
 }
 
 void Form1::mnuFileItem_Click(int index)
@@ -1183,8 +1280,11 @@ void Form1::ScanCheckpoint()
 void Form1::SavePageBuilderTexts()
 {
     pageBuilderTimer->stop();
-    for (QPlainTextEdit* box : std::exchange(pageBuilderChanged, {}))
-        SaveUserSetting(box->objectName(), box->toPlainText());
+    for (QPlainTextEdit* box : std::exchange(pageBuilderChanged, {})) {
+        const OpenedText opened = openedTexts.take(box);
+        const bool unedited = opened.doc == box->document() && opened.revision == box->document()->revision();
+        SaveUserSetting(box->objectName(), unedited ? opened.plainText : box->toPlainText());
+    }
 }
 
 class Form1ScanHost : public ScanHost {
@@ -1205,6 +1305,8 @@ public:
     void SetProgressFull() override { f.SetProgressValue(f.pb1->maximum()); }
     void SetButtonEnabled(ScanButton button, bool enabled) override
     {
+        if (button == ScanButton::Command1 && enabled && f.bOpeningProject)
+            return; // Open's end enables it
         if (QPushButton* b = Button(button))
             b->setEnabled(enabled);
     }
@@ -1212,7 +1314,16 @@ public:
     void FocusField(ScanField field) override { (field == ScanField::txtDomain ? f.txtDomain : f.Text1)->setFocus(); }
     void PlaySoundFile(const QString& path) override { PlaySound(path); }
     void CreateReport() override { f.CreateReport(); }
-    void ClearSaved() override { f.bSaved = false; }
+    void ClearSaved() override
+    {
+        f.bSaved = false;
+        f.bScanRowsUnsaved = false; // a new scan: Start itself marked the project
+    }
+    void ResultRowAdded() override
+    {
+        if (f.bScanRowsUnsaved)
+            f.bSaved = false;
+    }
     void Checkpoint() override { f.ScanCheckpoint(); }
 
 private:

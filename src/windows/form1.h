@@ -52,6 +52,8 @@ public:
     bool bSaved = true;
     bool bLoadingProject = false;
     bool bOpeningProject = false; // Open is reading a file
+    // A project was opened while a scan ran: the rows that scan adds mark it unsaved.
+    bool bScanRowsUnsaved = false;
     bool bClosing = false;        // the window accepted its close
     bool bSimpleView = false;
     bool bResizedOnce = false;
@@ -197,4 +199,11 @@ private:
     // Typing into a big Page Builder box must not copy its whole text per key.
     QTimer* pageBuilderTimer = nullptr;
     QList<QPlainTextEdit*> pageBuilderChanged;
+    // A big text Open put into a box, kept until it is stored, as the box gives it back.
+    struct OpenedText {
+        const QObject* doc = nullptr;
+        int revision = 0;
+        QString plainText;
+    };
+    QHash<QPlainTextEdit*, OpenedText> openedTexts;
 };
