@@ -9,6 +9,7 @@
 #include "support/lists.h"
 #include "support/freeze_watch.h"
 #include "support/loopback.h"
+#include "support/compress.h"
 
 namespace {
 
@@ -332,6 +333,80 @@ private slots:
                                                kAfterRow}));
         QCOMPARE(Rows(rig.lstErr), QStringList{});
         QCOMPARE(rig.stats.lStatPagesFound, 2);
+    }
+
+    // A small gzip body that inflates far past the bound: the page is cut at the bound
+    // as a plain one is, and the window goes on answering while it inflates.
+    void gzipBombIsCutWithoutFreezing_data()
+    {
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<bool>("stop"); // Stop while the body inflates
+        QTest::newRow("NUL bytes") << QByteArray(1, '\0') << false;
+        QTest::newRow("lines of text") << QByteArray("<p>nothing to see here</p>\r\n") << false;
+        QTest::newRow("Stop while it inflates") << QByteArray(1, '\0') << true;
+    }
+    void gzipBombIsCutWithoutFreezing()
+    {
+        QFETCH(QByteArray, filler);
+        QFETCH(bool, stop);
+        QByteArray body = kLinkBack + "\r\n<a href=\"early.html\">early</a>\r\n";
+        const qsizetype total = qsizetype(40) << 20;
+        body.reserve(total + 64);
+        while (body.size() + filler.size() <= total)
+            body += filler;
+        body += "<a href=\"late.html\">late</a>\r\n"; // past the bound
+        const QByteArray packed = Compressed(body, Packing::Gzip);
+        body = QByteArray();
+        QVERIFY(!packed.isEmpty() && packed.size() < 100 * 1024);
+        fixture.setPage(kHostile, QStringLiteral("/"), packed, "HTTP/1.1 200 OK", {"Content-Encoding: gzip"});
+        fixture.setPage(kHostile, QStringLiteral("/early.html"), "<p>early</p>");
+        fixture.setPage(kHostile, QStringLiteral("/late.html"), "<p>late</p>");
+        QFile::remove(programFolder.filePath(QStringLiteral("html0.txt")));
+
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("60");
+        addSites(rig, QStringLiteral("2"));
+        qsizetype keptOfFirst = -1;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 1 && text == QLatin1String("Finished: hostile.example/") && keptOfFirst < 0)
+                keptOfFirst = rig.engine.data().size();
+        };
+        // The whole compressed response is in, and not yet inflated: click Stop then.
+        bool stopped = false;
+        QTimer stopper;
+        stopper.setInterval(1);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (stop && !stopped && rig.engine.scanning() && rig.engine.data().endsWith(packed)) {
+                stopped = true;
+                rig.engine.cmdStop_Click();
+            }
+        });
+        stopper.start();
+        const ScanRun run = RunScan(rig, 120000);
+        stopper.stop();
+        rig.host.onStatus = nullptr;
+        fixture.clearSites();
+
+        QVERIFY(run.ended);
+        QVERIFY2(run.longestGapMs < kFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(run.longestGapMs)));
+        QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
+        QVERIFY(!rig.engine.WatchdogsArmed());
+        if (stop) {
+            // The page is dropped: never finished, saved or read, and the scan went no further.
+            QVERIFY(stopped);
+            QCOMPARE(keptOfFirst, qsizetype(-1));
+            QVERIFY(!QFile::exists(programFolder.filePath(QStringLiteral("html0.txt"))));
+            QCOMPARE(RequestsFor(fixture, kHostile), QStringList{"S /"});
+            QCOMPARE(RequestsFor(fixture, kAfter), QStringList{});
+            QCOMPARE(Rows(rig.List3), QStringList{});
+            return;
+        }
+        QCOMPARE(keptOfFirst, kMaxPageBytes);
+        QCOMPARE(RequestsFor(fixture, kHostile), (QStringList{"S /", "S /early.html"}));
+        QCOMPARE(Rows(rig.List3), (QStringList{"hostile.example|Direct Link|001|hostile.example",
+                                               "hostile.example|Missing 001|000|hostile.example/early.html",
+                                               kAfterRow}));
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
     }
 
     void redirectTargetsRedirectAgain_data()

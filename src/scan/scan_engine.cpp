@@ -380,8 +380,18 @@ void ScanEngine::wscVersion_Close()
     // Data the server sent just before closing may not have been announced yet.
     if (wscVersion.bytesAvailable() > 0)
         responseReader.Feed(wscVersion.readAll(), strData, kMaxPageBytes);
-    responseReader.Finish(strData, kMaxPageBytes);
+    // Nothing more is read: the connection's end raises no second call while a big
+    // body inflates with turns of the event loop between its slices.
+    const quint64 mine = pageSerial;
+    CloseSocket();
     DisarmWatchdogs();
+    const bool kept = responseReader.Finish(strData, kMaxPageBytes, [this, mine] {
+        YieldToEvents();
+        return bScanning && mine == pageSerial;
+    });
+    // A Stop, Next or the window's close ran meanwhile: the page is no longer wanted.
+    if (!kept)
+        return;
 
     // The bytes are split before they are decoded, sparing a copy of a big page.
     HttpResponseParts parts = SplitHttpResponse(strData);
