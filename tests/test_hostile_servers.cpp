@@ -499,7 +499,8 @@ private slots:
         };
         QVERIFY2(check(pagePath, pageFile, wholePage, "<a \r\nhref=\"http://mysite.example/\">me</a>\r\n<a \r\nhref="),
                  "html0.txt");
-        QVERIFY2(check(flatPath, flatFile, wholeFlat, "<a href=\"http://mysite.example/\">me</a><a href="), "html20.txt");
+        QVERIFY2(check(flatPath, flatFile, wholeFlat, "<a href=\"http://mysite.example/\">me</a><a href="),
+                 "html20.txt");
     }
 
     void redirectTargetsRedirectAgain_data()

@@ -265,7 +265,8 @@ void TestServices::scratchWriters_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray none, page("new page\r\n");
-    QTest::newRow("append to file") << true << 0 << "file" << QByteArray("old") << QByteArray(" new") << QByteArray("old new");
+    QTest::newRow("append to file") << true << 0 << "file" << QByteArray("old") << QByteArray(" new")
+                                    << QByteArray("old new");
     QTest::newRow("append to missing") << true << 0 << "missing" << none << QByteArray(" new") << QByteArray(" new");
     QTest::newRow("append to symbolic link") << true << 0 << "symbolic link" << none << QByteArray(" new")
                                              << QByteArray(" new");
@@ -279,13 +280,13 @@ void TestServices::scratchWriters_data()
     QTest::newRow("overwrite pipe") << false << 0 << "pipe" << none << page << page;
     for (const int piece : {1, 3}) {
         const QByteArray name = "in pieces of " + QByteArray::number(piece) + ", ";
-        QTest::newRow((name + "longer file").constData()) << false << piece << "file" << QByteArray("a much longer old page\r\n")
-                                            << page << page;
-        QTest::newRow((name + "shorter file").constData()) << false << piece << "file" << QByteArray("ol") << page << page;
-        QTest::newRow((name + "missing").constData()) << false << piece << "missing" << none << page << page;
-        QTest::newRow((name + "symbolic link").constData()) << false << piece << "symbolic link" << none << page << page;
-        QTest::newRow((name + "second name").constData()) << false << piece << "second name" << none << page << page;
-        QTest::newRow((name + "pipe").constData()) << false << piece << "pipe" << none << page << page;
+        const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow((name + what).constData()); };
+        row("longer file") << false << piece << "file" << QByteArray("a much longer old page\r\n") << page << page;
+        row("shorter file") << false << piece << "file" << QByteArray("ol") << page << page;
+        row("missing") << false << piece << "missing" << none << page << page;
+        row("symbolic link") << false << piece << "symbolic link" << none << page << page;
+        row("second name") << false << piece << "second name" << none << page << page;
+        row("pipe") << false << piece << "pipe" << none << page << page;
     }
     QTest::newRow("no piece over a file") << false << 1 << "file" << QByteArray("old") << none << none;
 }
