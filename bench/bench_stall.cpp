@@ -13,7 +13,8 @@
 // Each scenario runs in a process of its own, the window shown at its design size on
 // the display (without one: Xvfb and openbox, started here). The servers are a child
 // process of this program on 127.0.0.1: nginx has no way to stay silent or trickle a
-// header.
+// header. `scan-gzip-bomb` is a page that inflates past the page bound: the longest
+// stall while it inflates and goes through the page steps.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,8 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +69,7 @@ const Scenario kScenarios[] = {
     {"posting-trickle-close", "posting, script 2 bytes/s, window closed at 3 s"},
     {"scan-lookup-stop", "scan, marker target's name never resolves, Stop at 3 s"},
     {"getlinks-lookup-close", "Get Links, page's name never resolves, window closed at 3 s"},
+    {"scan-gzip-bomb", "scan, a 40 KB gzip page inflating past the 32 MB bound"},
 };
 
 // The host the silent name server is asked for; partner.example is in the hosts file.
@@ -125,6 +129,30 @@ bool EnterLookupNamespace(const std::string& folder, std::string& why)
     return true;
 }
 
+// A gzip page of a link and 40 MB of NUL bytes, made before the server forks.
+std::string GzipBomb()
+{
+    std::string body = "<a href=\"http://mysite.example/\">me</a>\r\n";
+    body.resize(size_t(40) << 20, '\0');
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&z, uLong(body.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(body.data());
+    z.avail_in = uInt(body.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : std::string();
+}
+const std::string& Bomb()
+{
+    static const std::string bomb = GzipBomb();
+    return bomb;
+}
+
 // ---------------------------------------------------------------------------
 // The servers: "/marker-<target>" is a page whose redirect marker points at
 // "/<target>"; "/silent.html" never answers; "/trickle.html" answers a byte every
@@ -154,6 +182,9 @@ void Serve(int c)
     } else if (path.rfind("/marker-", 0) == 0) {
         send(page("<html><head><title>Object moved</title></head>\r\n<body>This object may be found <a href=\""
                   "http://partner.example/" + path.substr(8) + "\">here</a>.</body></html>"));
+    } else if (path == "/bomb.html") {
+        send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(Bomb().size()) +
+             "\r\nConnection: close\r\n\r\n" + Bomb());
     } else if (path == "/silent.html") {
         ::sleep(600);
     } else if (path == "/trickle.html") {
@@ -179,6 +210,7 @@ pid_t StartServer(uint16_t& port)
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         return -1;
     port = ntohs(address.sin_port);
+    Bomb();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -227,7 +259,8 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
                            : trickle ? QStringLiteral("trickle.html") : QStringLiteral("silent.html");
     f.txtDomain->setText(QStringLiteral("mysite.example"));
     f.txtTimeout->setText(name == "scan-silent-limit" ? QStringLiteral("5") : QStringLiteral("60"));
-    f.Text1->setText(QStringLiteral("partner.example/marker-") + target);
+    f.Text1->setText(name == "scan-gzip-bomb" ? QStringLiteral("partner.example/bomb.html")
+                                              : QStringLiteral("partner.example/marker-") + target);
     f.cmdAdd_Click();
     bench::WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
     Form4* automation = nullptr;
@@ -263,7 +296,7 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
             ok = true;
             loop.quit();
         });
-        if (name != "scan-silent-limit") {
+        if (name != "scan-silent-limit" && name != "scan-gzip-bomb") {
             QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
                 pressedAt = kClickAtMs;
                 f.cmdStop->click();

@@ -6,12 +6,14 @@
 #include <QtTest>
 
 #include "base/code_page.h"
+#include "base/yield.h"
 
 class TestCodePage : public QObject {
     Q_OBJECT
 private slots:
     void ansiCodePage();
     void ansiCodePageAtAnyPosition();
+    void ansiCodePageInPieces();
 };
 
 void TestCodePage::ansiCodePage()
@@ -72,6 +74,38 @@ void TestCodePage::ansiCodePageAtAnyPosition()
             narrowed[at] = '?';
         }
         QCOMPARE(EncodeAnsi(wide), narrowed);
+    }
+}
+
+// A big text is decoded a piece at a time with turns between the pieces: the same
+// characters wherever the pieces end, and nothing more after a turn that says stop.
+void TestCodePage::ansiCodePageInPieces()
+{
+    QRandomGenerator rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const int n = int(rng.bounded(100));
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            bytes[i] = char(rng.bounded(4) == 0 ? rng.bounded(256) : rng.bounded(128));
+        const QString expected = DecodeAnsi(bytes);
+        for (const qsizetype piece : {1, 3, 15, 16, 17, 40, 1 << 20}) {
+            int turns = 0;
+            const AutomationYield yield = [&turns] { ++turns; return true; };
+            SlicedYield slices(yield, 0);
+            const std::optional<QString> text = DecodeAnsi(bytes, slices, piece);
+            QVERIFY(text);
+            QCOMPARE(*text, expected);
+            QCOMPARE(turns, n == 0 ? 0 : int((n - 1) / piece));
+        }
+    }
+
+    const QByteArray bytes(100, '\x80');
+    for (const int stopAt : {1, 2, 9}) {
+        int turns = 0;
+        const AutomationYield yield = [&turns, stopAt] { return ++turns < stopAt; };
+        SlicedYield slices(yield, 0);
+        QVERIFY(!DecodeAnsi(bytes, slices, 10));
+        QCOMPARE(turns, stopAt);
     }
 }
 

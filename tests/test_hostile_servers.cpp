@@ -9,6 +9,7 @@
 #include "support/lists.h"
 #include "support/freeze_watch.h"
 #include "support/loopback.h"
+#include "support/compress.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ const QString kAfterRow = QStringLiteral("after.example|Direct Link|001|after.ex
 constexpr qint64 kFreezeBoundMs = 2000;
 // The same while the program only waits for a server: nothing to work on meanwhile.
 constexpr qint64 kWaitFreezeBoundMs = 1000;
+// The same while it works through a page at the bound, which goes in pieces.
+constexpr qint64 kBigPageFreezeBoundMs = 1000;
 
 // The requests that reached one host, in order: "S " for the scan's own socket,
 // "C " for the web fetch (the only one that sends a user agent), then the path.
@@ -66,6 +69,19 @@ ScanRun RunScan(Rig& rig, int boundMs)
     if (!run.ended)
         rig.engine.cmdStop_Click();
     return run;
+}
+
+// A gzip body of a link back, a link to early.html, `filler` up to 40 MB and a link to
+// late.html past the page bound.
+QByteArray GzipBomb(const QByteArray& filler)
+{
+    QByteArray body = kLinkBack + "\r\n<a href=\"early.html\">early</a>\r\n";
+    const qsizetype total = qsizetype(40) << 20;
+    body.reserve(total + 64);
+    while (body.size() + filler.size() <= total)
+        body += filler;
+    body += "<a href=\"late.html\">late</a>\r\n";
+    return Compressed(body, Packing::Gzip);
 }
 
 QByteArray Repeat(const QByteArray& piece, int times)
@@ -332,6 +348,159 @@ private slots:
                                                kAfterRow}));
         QCOMPARE(Rows(rig.lstErr), QStringList{});
         QCOMPARE(rig.stats.lStatPagesFound, 2);
+    }
+
+    // A small gzip body that inflates far past the bound: the page is cut at the bound
+    // as a plain one is, and the window goes on answering while it inflates.
+    void gzipBombIsCutWithoutFreezing_data()
+    {
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<bool>("stop"); // Stop while the body inflates
+        QTest::newRow("NUL bytes") << QByteArray(1, '\0') << false;
+        QTest::newRow("lines of text") << QByteArray("<p>nothing to see here</p>\r\n") << false;
+        QTest::newRow("Stop while it inflates") << QByteArray(1, '\0') << true;
+    }
+    void gzipBombIsCutWithoutFreezing()
+    {
+        QFETCH(QByteArray, filler);
+        QFETCH(bool, stop);
+        const QByteArray packed = GzipBomb(filler);
+        QVERIFY(!packed.isEmpty() && packed.size() < 100 * 1024);
+        fixture.setPage(kHostile, QStringLiteral("/"), packed, "HTTP/1.1 200 OK", {"Content-Encoding: gzip"});
+        fixture.setPage(kHostile, QStringLiteral("/early.html"), "<p>early</p>");
+        fixture.setPage(kHostile, QStringLiteral("/late.html"), "<p>late</p>");
+        QFile::remove(programFolder.filePath(QStringLiteral("html0.txt")));
+
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("60");
+        addSites(rig, QStringLiteral("2"));
+        qsizetype keptOfFirst = -1;
+        rig.host.onStatus = [&](int panel, const QString& text) {
+            if (panel == 1 && text == QLatin1String("Finished: hostile.example/") && keptOfFirst < 0)
+                keptOfFirst = rig.engine.data().size();
+        };
+        // The whole compressed response is in, and not yet inflated: click Stop then.
+        bool stopped = false;
+        QTimer stopper;
+        stopper.setInterval(1);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (stop && !stopped && rig.engine.scanning() && rig.engine.data().endsWith(packed)) {
+                stopped = true;
+                rig.engine.cmdStop_Click();
+            }
+        });
+        stopper.start();
+        const ScanRun run = RunScan(rig, 120000);
+        stopper.stop();
+        rig.host.onStatus = nullptr;
+        fixture.clearSites();
+
+        QVERIFY(run.ended);
+        QVERIFY2(run.longestGapMs < kBigPageFreezeBoundMs,
+                 qPrintable(QStringLiteral("froze %1 ms").arg(run.longestGapMs)));
+        QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
+        QVERIFY(!rig.engine.WatchdogsArmed());
+        if (stop) {
+            // The page is dropped: never finished, saved or read, and the scan went no further.
+            QVERIFY(stopped);
+            QCOMPARE(keptOfFirst, qsizetype(-1));
+            QVERIFY(!QFile::exists(programFolder.filePath(QStringLiteral("html0.txt"))));
+            QCOMPARE(RequestsFor(fixture, kHostile), QStringList{"S /"});
+            QCOMPARE(RequestsFor(fixture, kAfter), QStringList{});
+            QCOMPARE(Rows(rig.List3), QStringList{});
+            return;
+        }
+        QCOMPARE(keptOfFirst, kMaxPageBytes);
+        QCOMPARE(RequestsFor(fixture, kHostile), (QStringList{"S /", "S /early.html"}));
+        QCOMPARE(Rows(rig.List3), (QStringList{"hostile.example|Direct Link|001|hostile.example",
+                                               "hostile.example|Missing 001|000|hostile.example/early.html",
+                                               kAfterRow}));
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
+    }
+
+    // Stop at a turn within each long step on the page at the bound: the page is
+    // dropped there, no later step runs, no page file is written after it, and the
+    // scan goes no further.
+    void stopDuringEachPageStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("pageFile"); // html0.txt then: 0 none, 1 the empty line, 2 a start, 3 whole
+        QTest::addColumn<int>("flatFile"); // html20.txt, the same
+        QTest::newRow("decoding") << "decode" << 0 << 0;
+        QTest::newRow("the hints") << "hints" << 0 << 0;
+        QTest::newRow("the href pass") << "hrefs" << 0 << 0;
+        QTest::newRow("the page file") << "page file" << 2 << 0;
+        QTest::newRow("removing line breaks") << "line breaks" << 3 << 1;
+        QTest::newRow("the flat file") << "flat file" << 3 << 2;
+        QTest::newRow("splitting into lines") << "lines" << 3 << 3;
+        QTest::newRow("the marker search") << "markers" << 3 << 3;
+    }
+    void stopDuringEachPageStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, pageFile);
+        QFETCH(int, flatFile);
+        static const QByteArray packed = GzipBomb("<p>nothing to see here</p>\r\n");
+        QVERIFY(!packed.isEmpty());
+        fixture.setPage(kHostile, QStringLiteral("/"), packed, "HTTP/1.1 200 OK", {"Content-Encoding: gzip"});
+        fixture.setPage(kHostile, QStringLiteral("/early.html"), "<p>early</p>");
+        const QString pagePath = programFolder.filePath(QStringLiteral("html0.txt"));
+        const QString flatPath = programFolder.filePath(QStringLiteral("html20.txt"));
+        QFile::remove(pagePath);
+        QFile::remove(flatPath);
+
+        Rig rig;
+        rig.host.timeoutText = QStringLiteral("60");
+        addSites(rig, QStringLiteral("2"));
+        QStringList steps; // the steps seen, each once
+        bool stopped = false;
+        SetPageStepHookForTests([&](const char* name) {
+            if (!steps.contains(QLatin1String(name)))
+                steps << QLatin1String(name);
+            if (!stopped && step == QLatin1String(name)) {
+                stopped = true;
+                rig.engine.cmdStop_Click();
+            }
+        });
+        const auto noHook = qScopeGuard([] { SetPageStepHookForTests({}); });
+        const ScanRun run = RunScan(rig, 120000);
+        QVERIFY(run.ended);
+        QVERIFY2(stopped, qPrintable(steps.join(QLatin1Char(','))));
+        QCOMPARE(steps.last(), step); // no later step took a turn
+        // Nothing the page would have led to happens later either.
+        QTest::qWait(100);
+        fixture.clearSites();
+        QCOMPARE(rig.host.panels[0], QStringLiteral("Stopped"));
+        QVERIFY(!rig.engine.WatchdogsArmed());
+        QCOMPARE(RequestsFor(fixture, kHostile), QStringList{"S /"});
+        QCOMPARE(RequestsFor(fixture, kAfter), QStringList{});
+        QCOMPARE(Rows(rig.List3), QStringList{});
+        QCOMPARE(Rows(rig.lstErr), QStringList{});
+
+        // The files as the page left them: each written whole before the step, begun
+        // in it, or not yet.
+        const QByteArray data = rig.engine.data();
+        QCOMPARE(data.size(), kMaxPageBytes);
+        const QByteArray body = data.sliced(HttpHeaderSize(data));
+        const qsizetype wholePage = body.size() + 2 * body.count("href=") + 2;
+        const qsizetype wholeFlat = body.size() - body.count('\r') - body.count('\n') + 2;
+        const auto check = [](const QString& path, int state, qsizetype whole, const QByteArray& begins) {
+            QFile file(path);
+            if (state == 0)
+                return !file.exists();
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray start = file.read(64);
+            const qsizetype size = file.size();
+            if (state == 1)
+                return start == "\r\n";
+            const bool ours = size > 2 && start.startsWith(begins);
+            return ours && (state == 2 ? size < whole : size == whole);
+        };
+        QVERIFY2(check(pagePath, pageFile, wholePage, "<a \r\nhref=\"http://mysite.example/\">me</a>\r\n<a \r\nhref="),
+                 "html0.txt");
+        QVERIFY2(check(flatPath, flatFile, wholeFlat, "<a href=\"http://mysite.example/\">me</a><a href="),
+                 "html20.txt");
     }
 
     void redirectTargetsRedirectAgain_data()

@@ -8,6 +8,8 @@
 #include "scan/scan_engine.h"
 #include "support/compress.h"
 
+#include <zlib.h>
+
 namespace {
 
 struct Read {
@@ -238,6 +240,75 @@ private slots:
         for (qsizetype i = 1; i < response.size(); ++i)
             everyByte << i;
         QCOMPARE(ReadResponse(response, everyByte).page, whole.page);
+    }
+
+    // Short bodies labelled "deflate": plain text stays as it came, whatever its length;
+    // the same text sent as a real raw or zlib stream inflates.
+    void shortDeflateBodies_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* text : {"\nOK\n", "Success", "John", "{\"a\":1}", "OK", "x", "Not Found",
+                                 "<html><body>hello</body></html>"})
+            QTest::newRow(text) << QByteArray(text);
+        // Random bodies of 1 to 32 bytes, the same every run.
+        quint32 seed = 12345;
+        for (int size = 1; size <= 32; ++size) {
+            for (const bool printable : {true, false}) {
+                QByteArray text;
+                for (int i = 0; i < size; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    const uchar b = uchar(seed >> 16);
+                    text += char(printable ? 0x20 + b % 95 : b);
+                }
+                QTest::addRow("random %d bytes%s", size, printable ? "" : ", binary") << text;
+            }
+        }
+    }
+    void shortDeflateBodies()
+    {
+        QFETCH(QByteArray, text);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n";
+        // Bodies that happen to be a whole raw deflate stream, ending where they end, are
+        // one; everything else is none.
+        QByteArray expected = text;
+        z_stream z{};
+        QVERIFY(inflateInit2(&z, -15) == Z_OK);
+        QByteArray out(4096, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(text.data());
+        z.avail_in = uInt(text.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0 && z.total_out > 0;
+        out.truncate(qsizetype(z.total_out));
+        inflateEnd(&z);
+        if (whole)
+            expected = out;
+        QCOMPARE(ReadResponse(head + text).page, head + expected);
+        for (const Packing packing : {Packing::Raw, Packing::Zlib})
+            QCOMPARE(ReadResponse(head + Compressed(text, packing)).page, head + text);
+    }
+
+    // A long inflate hands the caller turns; when the caller says stop, the page is
+    // left alone and the reader says so.
+    void finishYields()
+    {
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+        const QByteArray response = head + Compressed(QByteArray(64 << 20, 'a'), Packing::Gzip);
+        const qsizetype bound = qsizetype(32) << 20;
+        for (const bool goOn : {true, false}) {
+            HttpResponseReader reader;
+            QByteArray page;
+            reader.Feed(response, page, bound);
+            int turns = 0;
+            const bool kept = reader.Finish(page, bound, [&turns, goOn] {
+                ++turns;
+                return goOn;
+            });
+            QCOMPARE(kept, goOn);
+            QVERIFY(turns >= 1);
+            QCOMPARE(page.size(), goOn ? bound : response.size());
+            QVERIFY(goOn ? page.startsWith(head + "aaaa") : page == response);
+        }
     }
 
     // The bound holds for the decoded body: chunk lines do not count against it, and

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "base/fold_search.h"
+#include "base/yield.h"
 #include "scan/link_extraction.h"
 
 namespace {
@@ -329,6 +330,59 @@ private slots:
         }
         QCOMPARE(NormaliseHrefs(QStringLiteral("a HREF=   \"b\"")), QStringLiteral("a \r\nhref=\"b\""));
         QCOMPARE(NormaliseHrefs(QStringLiteral("no link here")), QStringLiteral("no link here"));
+    }
+
+    // Page saving's steps on a big page go a piece at a time with turns between the
+    // pieces: the result is the same wherever the pieces end ("href=", its blanks and
+    // line breaks cut in two among them), and a turn that says stop ends the step.
+    void pageStepsInPieces()
+    {
+        const QStringList pieces{"href=", "HREF=", "href", "=", " ", "   ", "\"a.html\"", "x", "\r\n", "\r", "\n"};
+        QRandomGenerator rng(31);
+        for (int round = 0; round < 400; ++round) {
+            QString page;
+            const int n = int(rng.bounded(16));
+            for (int i = 0; i < n; ++i)
+                page += rng.bounded(4) ? pieces[int(rng.bounded(pieces.size()))] : RandomText(rng, 3, false);
+            const QString normalised = NormaliseHrefs(page);
+            const QString flat = WithoutLineBreaks(page);
+            const QList<QStringView> lines = PageLineViews(page);
+            for (const qsizetype piece : {1, 2, 3, 4, 5, 6, 7, 9, 13, 1 << 20}) {
+                int turns = 0;
+                const AutomationYield yield = [&turns] { ++turns; return true; };
+                SlicedYield slices(yield, 0);
+                const std::optional<QString> normalisedInPieces = NormaliseHrefs(page, slices, piece);
+                QVERIFY(normalisedInPieces);
+                QCOMPARE(*normalisedInPieces, normalised);
+                QString out = QStringLiteral("old text");
+                QVERIFY(WithoutLineBreaksInto(page, out, slices, piece));
+                QCOMPARE(out, flat);
+                const std::optional<QList<QStringView>> linesInPieces = PageLineViews(page, slices, piece);
+                QVERIFY(linesInPieces);
+                QCOMPARE(*linesInPieces, lines);
+                if (page.size() > piece + 1)
+                    QVERIFY(turns > 0);
+            }
+        }
+
+        // Long enough for turns in every step; the n-th turn says stop.
+        QString page;
+        for (int i = 0; i < 20; ++i)
+            page += QStringLiteral("<a href=\"p%1.html\">p</a>\r\n").arg(i);
+        for (const int stopAt : {1, 2, 5}) {
+            int turns = 0;
+            const AutomationYield yield = [&turns, stopAt] { return ++turns < stopAt; };
+            SlicedYield slices(yield, 0);
+            QVERIFY(!NormaliseHrefs(page, slices, 10));
+            QCOMPARE(turns, stopAt);
+            turns = 0;
+            QString out;
+            QVERIFY(!WithoutLineBreaksInto(page, out, slices, 10));
+            QCOMPARE(turns, stopAt);
+            turns = 0;
+            QVERIFY(!PageLineViews(page, slices, 10));
+            QCOMPARE(turns, stopAt);
+        }
     }
 };
 

@@ -261,23 +261,36 @@ QTEST_GUILESS_MAIN(TestServices)
 void TestServices::scratchWriters_data()
 {
     QTest::addColumn<bool>("append");       // AppendToFile, else OverwriteScratchFile
+    QTest::addColumn<int>("piece");         // above 0: a ScratchFileWriter's pieces, so long
     QTest::addColumn<QString>("entry");     // what stands under the name before
     QTest::addColumn<QByteArray>("old");    // the regular file's contents
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray none, page("new page\r\n");
-    QTest::newRow("append to file") << true << "file" << QByteArray("old") << QByteArray(" new") << QByteArray("old new");
-    QTest::newRow("append to missing") << true << "missing" << none << QByteArray(" new") << QByteArray(" new");
-    QTest::newRow("append to symbolic link") << true << "symbolic link" << none << QByteArray(" new")
+    QTest::newRow("append to file") << true << 0 << "file" << QByteArray("old") << QByteArray(" new")
+                                    << QByteArray("old new");
+    QTest::newRow("append to missing") << true << 0 << "missing" << none << QByteArray(" new") << QByteArray(" new");
+    QTest::newRow("append to symbolic link") << true << 0 << "symbolic link" << none << QByteArray(" new")
                                              << QByteArray(" new");
-    QTest::newRow("append to pipe") << true << "pipe" << none << QByteArray(" new") << QByteArray(" new");
-    QTest::newRow("overwrite longer file") << false << "file" << QByteArray("a much longer old page\r\n") << page
+    QTest::newRow("append to pipe") << true << 0 << "pipe" << none << QByteArray(" new") << QByteArray(" new");
+    QTest::newRow("overwrite longer file") << false << 0 << "file" << QByteArray("a much longer old page\r\n") << page
                                            << page;
-    QTest::newRow("overwrite shorter file") << false << "file" << QByteArray("ol") << page << page;
-    QTest::newRow("overwrite missing") << false << "missing" << none << page << page;
-    QTest::newRow("overwrite symbolic link") << false << "symbolic link" << none << page << page;
-    QTest::newRow("overwrite second name") << false << "second name" << none << page << page;
-    QTest::newRow("overwrite pipe") << false << "pipe" << none << page << page;
+    QTest::newRow("overwrite shorter file") << false << 0 << "file" << QByteArray("ol") << page << page;
+    QTest::newRow("overwrite missing") << false << 0 << "missing" << none << page << page;
+    QTest::newRow("overwrite symbolic link") << false << 0 << "symbolic link" << none << page << page;
+    QTest::newRow("overwrite second name") << false << 0 << "second name" << none << page << page;
+    QTest::newRow("overwrite pipe") << false << 0 << "pipe" << none << page << page;
+    for (const int piece : {1, 3}) {
+        const QByteArray name = "in pieces of " + QByteArray::number(piece) + ", ";
+        const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow((name + what).constData()); };
+        row("longer file") << false << piece << "file" << QByteArray("a much longer old page\r\n") << page << page;
+        row("shorter file") << false << piece << "file" << QByteArray("ol") << page << page;
+        row("missing") << false << piece << "missing" << none << page << page;
+        row("symbolic link") << false << piece << "symbolic link" << none << page << page;
+        row("second name") << false << piece << "second name" << none << page << page;
+        row("pipe") << false << piece << "pipe" << none << page << page;
+    }
+    QTest::newRow("no piece over a file") << false << 1 << "file" << QByteArray("old") << none << none;
 }
 
 // Appends to a regular file, or writes one over in place; a link, a second name or a
@@ -285,6 +298,7 @@ void TestServices::scratchWriters_data()
 void TestServices::scratchWriters()
 {
     QFETCH(bool, append);
+    QFETCH(int, piece);
     QFETCH(QString, entry);
     QFETCH(QByteArray, old);
     QFETCH(QByteArray, bytes);
@@ -301,10 +315,20 @@ void TestServices::scratchWriters()
     else if (entry == "pipe")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
-    if (append)
+    if (append) {
         QVERIFY(AppendToFile(path, bytes));
-    else
+    } else if (piece > 0) {
+        ScratchFileWriter writer(path);
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            writer.write(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
+            // The new start, then what the old file holds beyond it.
+            const qsizetype written = std::min<qsizetype>(at + piece, bytes.size());
+            QCOMPARE(ReadFile(path), bytes.first(written) + old.mid(written));
+        }
+        writer.finish();
+    } else {
         OverwriteScratchFile(path, bytes);
+    }
     QVERIFY(!QFileInfo(path).isSymLink());
     QVERIFY(QFileInfo(path).isFile());
     QTEST(ReadFile(path), "expected");

@@ -42,6 +42,12 @@ void WaitForUserSettingsWrites();
 void SetEndpointOverrideForTests(const QString& host, quint16 port);
 // The host the last ResolveEndpoint was asked for, before the override.
 QString LastHostResolvedForTests();
+// Runs at every turn of the event loop the scan takes between two pieces of a long
+// step on a big page, with the step's name: "inflate", "decode", "hints", "hrefs",
+// "page file", "line breaks", "flat file", "lines", "markers". While one is set, every
+// piece but the inflate's ends with such a turn, however quickly it went; an empty
+// function restores the time slices.
+void SetPageStepHookForTests(std::function<void(const char* step)> hook);
 
 // ---- controls ----------------------------------------------------------------------
 

@@ -334,6 +334,30 @@ void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
         (void)::ftruncate(fd, off_t(done));
 }
 
+ScratchFileWriter::ScratchFileWriter(const QString& path) : m_path(QFile::encodeName(path)) {}
+
+void ScratchFileWriter::write(QByteArrayView piece)
+{
+    if (m_failed)
+        return;
+    off_t before = 0;
+    const int fd = PageFileDescriptor(m_path, before);
+    const size_t done = fd < 0 ? 0 : WriteAll(fd, piece, off_t(m_written));
+    m_written += qint64(done);
+    m_failed = fd < 0 || done < size_t(piece.size());
+    m_noFile = fd < 0;
+}
+
+void ScratchFileWriter::finish()
+{
+    if (m_noFile)
+        return;
+    off_t before = 0;
+    const int fd = PageFileDescriptor(m_path, before);
+    if (fd >= 0 && before > off_t(m_written))
+        (void)::ftruncate(fd, off_t(m_written));
+}
+
 void CloseScratchFiles()
 {
     for (KeptPageFile& kept : keptPageFiles)

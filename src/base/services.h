@@ -94,5 +94,21 @@ bool OpenProgramFile(const QString& path, QFile& file);
 // changes. The last two files written stay open (in each thread) while their names
 // still lead to them.
 void OverwriteScratchFile(const QString& path, QByteArrayView bytes);
+// The same write in pieces, for a file big enough to hold the window up: each write()
+// goes on where the last ended, and finish() cuts off what an older, longer file left
+// behind it. Between two pieces the file holds the new start and the old rest. After a
+// piece that could not be written whole nothing more is written.
+class ScratchFileWriter {
+public:
+    explicit ScratchFileWriter(const QString& path);
+    void write(QByteArrayView piece);
+    void finish();
+
+private:
+    QByteArray m_path;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    bool m_noFile = false; // neither opened nor created: nothing to cut either
+};
 // Closes the scratch files OverwriteScratchFile keeps open in this thread.
 void CloseScratchFiles();

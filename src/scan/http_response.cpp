@@ -1,6 +1,7 @@
 #include "scan/http_response.h"
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 
 #include <zlib.h>
 
@@ -120,19 +121,51 @@ bool NameIs(QByteArrayView name, QByteArrayView lower)
     return name.size() == lower.size() && qstrnicmp(name.data(), name.size(), lower.data(), lower.size()) == 0;
 }
 
-bool InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArray& out)
+// Plain text read as raw deflate often decodes a few bytes before its input runs out,
+// but almost never this many without a data error first.
+constexpr qsizetype kMinRawCutShort = 16;
+// Inflating runs this long between two turns of the caller's yield.
+constexpr qint64 kInflateSliceMs = 10;
+
+bool IsText(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+enum class Inflated { Yes, No, Abandoned };
+
+// Inflates `in` after the `from` bytes `out` already holds, `out` never growing past
+// `maxBytes`. `goOn` runs between steps once a slice has passed; when it says no,
+// neither `in` nor anything else the caller owned is touched again.
+Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArray& out,
+                     const std::function<bool()>& goOn)
 {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
-        return false;
+        return Inflated::No;
+    const qsizetype from = out.size();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     // Bodies are bounded far below what the count holds.
     z.avail_in = uInt(std::min<qsizetype>(in.size(), qsizetype(1) << 30));
-    out.reserve(std::min(maxBytes, std::max<qsizetype>(kInflateStep, in.size() * 4)));
+    out.reserve(std::min(maxBytes, from + std::max<qsizetype>(kInflateStep, in.size() * 4)));
     bool ended = false;
     bool cutShort = false;
     bool failed = false;
+    QElapsedTimer slice;
+    slice.start();
     while (out.size() < maxBytes) {
+        if (goOn && slice.elapsed() >= kInflateSliceMs) {
+            if (!goOn()) {
+                inflateEnd(&z);
+                return Inflated::Abandoned;
+            }
+            slice.restart();
+        }
         const qsizetype at = out.size();
         const qsizetype room = std::min(kInflateStep, maxBytes - at);
         out.resize(at + room);
@@ -149,18 +182,44 @@ bool InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArr
                 continue;
             ended = true;
         } else if (result == Z_BUF_ERROR) {
-            cutShort = true; // the input ran out before the stream's end
+            cutShort = true; // all the input went in without a fault, and the stream goes on
         } else {
             failed = true; // not a stream of this kind, or damaged
         }
         break;
     }
+    const bool restLeft = z.avail_in > 0;
     inflateEnd(&z);
+    const QByteArrayView inflated = QByteArrayView(out).sliced(from);
+    const bool atBound = out.size() >= maxBytes;
     if (failed)
-        return false;
-    // A raw stream has no header to recognise it by: one cut short counts when it gave
-    // text, as plain text read as deflate almost always fails before its end.
-    return windowBits > 0 || ended || out.size() >= maxBytes || (cutShort && !out.isEmpty());
+        return Inflated::No;
+    // gzip and zlib are recognised by their headers (zlib's carries a check); cut short,
+    // they count once they gave something.
+    if (windowBits > 0)
+        return ended || atBound || !inflated.isEmpty() ? Inflated::Yes : Inflated::No;
+    // A raw stream has nothing to recognise it by: whole, it must end where the body
+    // ends; cut short, it must have decoded a good stretch of text first.
+    if (ended)
+        return !restLeft && !inflated.isEmpty() ? Inflated::Yes : Inflated::No;
+    return (cutShort || atBound) && inflated.size() >= kMinRawCutShort &&
+                   (atBound || IsText(inflated.first(kMinRawCutShort)))
+               ? Inflated::Yes
+               : Inflated::No;
+}
+
+// gzip or zlib, told apart by their headers; some servers send "deflate" raw.
+Inflated InflateAfter(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out,
+                      const std::function<bool()>& goOn)
+{
+    const qsizetype from = out.size();
+    for (const int windowBits : {15 + 32, -15}) {
+        const Inflated result = InflateWith(compressed, windowBits, maxBytes, out, goOn);
+        if (result != Inflated::No)
+            return result;
+        out.truncate(from);
+    }
+    return Inflated::No;
 }
 
 } // namespace
@@ -173,14 +232,7 @@ qsizetype HttpHeaderSize(QByteArrayView received)
 bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out)
 {
     out.clear();
-    // gzip or zlib, told apart by their headers; some servers send "deflate" raw.
-    if (InflateWith(compressed, 15 + 32, maxBytes, out))
-        return true;
-    out.clear();
-    if (InflateWith(compressed, -15, maxBytes, out))
-        return true;
-    out.clear();
-    return false;
+    return InflateAfter(compressed, maxBytes, out, {}) == Inflated::Yes;
 }
 
 void HttpResponseReader::Feed(QByteArrayView data, QByteArray& page, qsizetype maxBytes)
@@ -391,17 +443,21 @@ void HttpResponseReader::EndOfSizeLine()
     m_state = m_sizeDigits == 0 || m_left == 0 ? State::Done : State::ChunkData;
 }
 
-void HttpResponseReader::Finish(QByteArray& page, qsizetype maxBytes)
+bool HttpResponseReader::Finish(QByteArray& page, qsizetype maxBytes, const std::function<bool()>& goOn)
 {
     if (m_finished)
-        return;
+        return true;
     m_finished = true;
     if (!m_inflate || m_headerSize < 0 || m_headerSize > page.size())
-        return;
-    QByteArray inflated;
-    if (!InflateBody(QByteArrayView(page).sliced(m_headerSize),
-                     std::max<qsizetype>(0, maxBytes - m_headerSize), inflated))
-        return;
-    page.truncate(m_headerSize);
-    page += inflated;
+        return true;
+    // The compressed body is held here, and the page is built beside it: the caller's
+    // page, and this reader, may be gone or begun again after a turn of `goOn`.
+    const QByteArray compressed = page.sliced(m_headerSize);
+    QByteArray inflated = page.first(m_headerSize);
+    const Inflated result = InflateAfter(compressed, maxBytes, inflated, goOn);
+    if (result == Inflated::Abandoned)
+        return false;
+    if (result == Inflated::Yes)
+        page = std::move(inflated);
+    return true;
 }

@@ -11,13 +11,17 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
+
 // Length of the header with its ending blank line: it ends at the first line feed that
 // an empty line follows (LF LF, CR LF CR LF, LF CR LF). -1 while none has arrived.
 qsizetype HttpHeaderSize(QByteArrayView received);
 
 // Inflates a gzip, zlib or raw deflate stream, never giving more than `maxBytes`
-// (the rest is dropped). A stream that breaks off gives what it held so far (a raw one
-// only when that is some text); false when the data is no such stream.
+// (the rest is dropped). A gzip or zlib stream that breaks off gives what it held so
+// far; a raw one only when that is 16 bytes or more and begins with text, and a whole
+// raw one only when it ends where the data ends and gives something. False when the
+// data is no such stream.
 bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out);
 
 class HttpResponseReader {
@@ -36,8 +40,9 @@ public:
 
     // Once, when the response has ended: a body sent with "gzip" or "deflate" coding
     // is inflated in place, within the same bound. One that does not inflate stays as
-    // it came.
-    void Finish(QByteArray& page, qsizetype maxBytes);
+    // it came. A long inflate runs `goOn` every few milliseconds; when it answers no,
+    // Finish returns false at once and touches neither `page` nor this reader again.
+    bool Finish(QByteArray& page, qsizetype maxBytes, const std::function<bool()>& goOn = {});
 
     qsizetype HeaderSize() const { return m_headerSize; } // -1 until the header has ended
     qsizetype InterimSize() const { return m_interimSize; } // bytes of the interim responses dropped

@@ -2,6 +2,7 @@
 
 #include "base/fold_search.h"
 #include "base/text_utils.h"
+#include "base/yield.h"
 
 #include <algorithm>
 #include <QVarLengthArray>
@@ -11,6 +12,8 @@
 #endif
 
 namespace {
+
+const AutomationYield kNoYield; // for the callers that take no turns
 
 // Links ending so lead to no page (compared with case, as listed).
 // Views, so that no comparison measures its ending first.
@@ -155,6 +158,13 @@ QString ExtractHrefLink(QStringView line)
 
 QString NormaliseHrefs(QString page)
 {
+    SlicedYield noTurns(kNoYield);
+    return *NormaliseHrefs(std::move(page), noTurns);
+}
+
+std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece)
+{
+    piece = std::max<qsizetype>(piece, 1);
     // Two passes over the page, one to size the result and one to write it. Replacing
     // in place moves the rest of the page at every few "href=", which takes seconds on
     // a big page full of them.
@@ -178,11 +188,21 @@ QString NormaliseHrefs(QString page)
     };
     QVarLengthArray<Href, 256> hrefs;
     qsizetype size = text.size();
-    for (qsizetype at = 0; (at = FindHref(text, at)) >= 0;) {
-        const qsizetype blanks = blanksRemoved(at + 5);
-        hrefs.append({at, blanks});
-        size += 2 - blanks;
-        at += 5;
+    // Searched a piece at a time: an "href=" counts in the piece its "=" falls in.
+    for (qsizetype from = 0, end = std::min(piece, text.size());;) {
+        const QStringView upTo = text.first(end);
+        for (qsizetype at = 0; (at = FindHref(upTo, from)) >= 0;) {
+            const qsizetype blanks = blanksRemoved(at + 5);
+            hrefs.append({at, blanks});
+            size += 2 - blanks;
+            from = at + 5;
+        }
+        if (end == text.size())
+            break;
+        from = std::max(from, end - 4);
+        if (!slices.goOn())
+            return std::nullopt;
+        end = std::min(end + piece, text.size());
     }
     if (hrefs.isEmpty())
         return page;
@@ -190,13 +210,34 @@ QString NormaliseHrefs(QString page)
     QString out(size, Qt::Uninitialized);
     QChar* to = out.data();
     qsizetype from = 0;
+    qsizetype sinceTurn = 0; // characters written since the last turn
+    const auto turn = [&] {
+        if (sinceTurn < piece)
+            return true;
+        sinceTurn = 0;
+        return slices.goOn();
+    };
+    const auto copyUpTo = [&](qsizetype upTo) {
+        while (from < upTo) {
+            if (!turn())
+                return false;
+            const qsizetype n = std::min(upTo - from, piece - sinceTurn);
+            to = std::copy(text.data() + from, text.data() + from + n, to);
+            from += n;
+            sinceTurn += n;
+        }
+        return true;
+    };
     for (const Href& h : hrefs) {
-        to = std::copy(text.data() + from, text.data() + h.at, to);
+        if (!turn() || !copyUpTo(h.at))
+            return std::nullopt;
         for (const char c : {'\r', '\n', 'h', 'r', 'e', 'f', '='})
             *to++ = QLatin1Char(c);
+        sinceTurn += 7;
         from = h.at + 5 + h.blanks;
     }
-    std::copy(text.data() + from, text.data() + text.size(), to);
+    if (!copyUpTo(text.size()))
+        return std::nullopt;
     return out;
 }
 
@@ -239,10 +280,29 @@ bool PageLineReader::next(QStringView& line)
 
 QList<QStringView> PageLineViews(QStringView page)
 {
+    SlicedYield noTurns(kNoYield);
+    return *PageLineViews(page, noTurns);
+}
+
+std::optional<QList<QStringView>> PageLineViews(QStringView page, SlicedYield& slices, qsizetype piece)
+{
+    piece = std::max<qsizetype>(piece, 1);
     QList<QStringView> lines;
     PageLineReader reader(page);
-    for (QStringView line; reader.next(line);)
+    // A turn after every `piece` characters, or as many lines: a line costs some work
+    // however short it is.
+    qsizetype mark = 0;
+    qsizetype linesSinceTurn = 0;
+    for (QStringView line; reader.next(line);) {
         lines.append(line);
+        const qsizetype reached = line.data() - page.data() + line.size();
+        if (reached - mark >= piece || ++linesSinceTurn >= piece) {
+            if (!slices.goOn())
+                return std::nullopt;
+            mark = reached;
+            linesSinceTurn = 0;
+        }
+    }
     return lines;
 }
 
@@ -255,10 +315,15 @@ QString WithoutLineBreaks(QStringView text)
 
 void WithoutLineBreaksInto(QStringView text, QString& out)
 {
-    out.resize(text.size());
-    const char16_t* in = text.utf16();
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
-    const qsizetype n = text.size();
+    SlicedYield noTurns(kNoYield);
+    WithoutLineBreaksInto(text, out, noTurns);
+}
+
+namespace {
+
+// Copies the n characters at `in` to `to` without their CRs and LFs; how many it kept.
+qsizetype CopyWithoutLineBreaks(const char16_t* in, qsizetype n, char16_t* to)
+{
     qsizetype i = 0;
     qsizetype kept = 0;
 #if defined(__SSE2__)
@@ -280,5 +345,22 @@ void WithoutLineBreaksInto(QStringView text, QString& out)
     for (; i < n; ++i)
         if (in[i] != u'\r' && in[i] != u'\n')
             to[kept++] = in[i];
+    return kept;
+}
+
+} // namespace
+
+bool WithoutLineBreaksInto(QStringView text, QString& out, SlicedYield& slices, qsizetype piece)
+{
+    piece = std::max<qsizetype>(piece, 1);
+    out.resize(text.size());
+    qsizetype kept = 0;
+    for (qsizetype at = 0; at < text.size(); at += piece) {
+        if (at > 0 && !slices.goOn())
+            return false;
+        kept += CopyWithoutLineBreaks(text.utf16() + at, std::min(piece, text.size() - at),
+                                      reinterpret_cast<char16_t*>(out.data()) + kept);
+    }
     out.truncate(kept);
+    return true;
 }

@@ -7,12 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class SlicedYield;
+
+// The page steps below come also in pieces of `piece` characters (or lines), with
+// slices.goOn() between two pieces, for a page big enough to hold the window up; they
+// give the same result, or nothing once goOn() said no.
+constexpr qsizetype kPagePiece = qsizetype(1) << 20;
+
 QString ExtractHrefLink(QStringView line);
 
 // The page as page saving leaves it for reading: blanks after "href=" removed (eight
 // passes, from eight blanks down to one), then a line break put before every "href=",
 // which is written in lower case.
 QString NormaliseHrefs(QString page);
+std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece = kPagePiece);
 
 // The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
 QStringList PageLines(const QString& page);
@@ -33,7 +43,11 @@ private:
 QString WithoutLineBreaks(QStringView text);
 // The same, written into `out`, whose memory is reused when nothing else shares it.
 void WithoutLineBreaksInto(QStringView text, QString& out);
+// False when goOn() said no; `out` then holds nothing of use.
+bool WithoutLineBreaksInto(QStringView text, QString& out, SlicedYield& slices, qsizetype piece = kPagePiece);
 
 // The lines PageLines gives for the page followed by CR LF (as the page file holds
 // it), as views into `page`.
 QList<QStringView> PageLineViews(QStringView page);
+std::optional<QList<QStringView>> PageLineViews(QStringView page, SlicedYield& slices,
+                                                qsizetype piece = kPagePiece);

@@ -18,6 +18,7 @@
 #include "base/services.h"
 #include "base/statistics.h"
 #include "base/text_utils.h"
+#include "base/yield.h"
 
 namespace {
 
@@ -27,16 +28,51 @@ const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<
                                         "<title>Object moved</title>"};
 
 // Writes a scratch page file: the text in the single-byte code page, then CR LF,
-// over the old one in place (the scan writes four a page). The scan goes on whether
-// or not it could.
-void WriteScratch(const QString& name, QStringView text)
+// over the old one in place (the scan writes four a page), a piece at a time with
+// slices.goOn() between them. The scan goes on whether or not it could; false only
+// when goOn() said no, the file then holding the start of the text.
+bool WriteScratch(const QString& name, QStringView text, SlicedYield& slices)
 {
+    ScratchFileWriter file(AppPath() + QLatin1Char('/') + name);
     thread_local QByteArray bytes;
-    bytes.resize(text.size() + 2);
-    EncodeAnsiTo(text, bytes.data());
-    bytes[text.size()] = '\r';
-    bytes[text.size() + 1] = '\n';
-    OverwriteScratchFile(AppPath() + QLatin1Char('/') + name, bytes);
+    for (qsizetype at = 0;; at += kPagePiece) {
+        const qsizetype n = std::min(kPagePiece, text.size() - at);
+        const bool last = at + n == text.size();
+        bytes.resize(n + (last ? 2 : 0));
+        EncodeAnsiTo(text.sliced(at, n), bytes.data());
+        if (last) {
+            bytes[n] = '\r';
+            bytes[n + 1] = '\n';
+        }
+        file.write(bytes);
+        if (last)
+            break;
+        if (!slices.goOn())
+            return false;
+    }
+    file.finish();
+    return true;
+}
+
+// Whether the page holds the needle, ignoring case, searched a piece at a time with
+// slices.goOn() between them; nothing once it said no. The pieces overlap by the
+// needle's length less one, so a match across two is found. A needle Qt must fold
+// (not ASCII) is searched in one go.
+template <typename Needle>
+std::optional<bool> PageContains(QStringView page, Needle needle, SlicedYield& slices)
+{
+    if (needle.isEmpty() || !FoldSearch::IsAscii(needle))
+        return FoldSearch::ContainsNoCase(page, needle);
+    for (qsizetype from = 0;;) {
+        const qsizetype end = std::min(page.size(), from + kPagePiece + needle.size() - 1);
+        if (FoldSearch::IndexOfNoCase(page.first(end), needle, from) >= 0)
+            return true;
+        if (end == page.size())
+            return false;
+        from = end - needle.size() + 1;
+        if (!slices.goOn())
+            return std::nullopt;
+    }
 }
 
 bool IsRedirectMarker(QStringView line)
@@ -70,33 +106,56 @@ void ScanEngine::SavePage(QString& page, int index)
     if (!bScanning)
         return;
     const quint64 serial = siteSerial;
+    // The long steps on a big page take turns between their pieces; after each, a page
+    // no longer wanted is dropped as after the yields between the files.
+    const char* step = "hints";
+    const AutomationYield turn = PageTurn(step, [this, serial] { return !Abandoned(serial); });
+    SlicedYield slices(turn, PageSliceMs());
 
+    // The page is searched for all three hints before any is noted, so a page dropped
+    // meanwhile notes none.
     const QString domain = host.txtDomainText();
-    if (!domain.isEmpty() && FoldSearch::ContainsNoCase(page, domain)) {
+    const std::optional<bool> hasDomain = domain.isEmpty() ? false : PageContains(page, QStringView(domain), slices);
+    if (!hasDomain)
+        return;
+    const std::optional<bool> protectedSource =
+        PageContains(page, QLatin1StringView("You are seeing this text because"), slices);
+    if (!protectedSource)
+        return;
+    const std::optional<bool> scriptError = PageContains(page, QLatin1StringView("<?php"), slices);
+    if (!scriptError)
+        return;
+    if (*hasDomain) {
         bRedirect = true;
         strNote = QStringLiteral("Possible Redirected URL");
         strRedirectPage = strCurUrl;
     }
-    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("You are seeing this text because")))
+    if (*protectedSource)
         strNote = QStringLiteral("Source Protected");
-    if (FoldSearch::ContainsNoCase(page, QLatin1StringView("<?php")))
+    if (*scriptError)
         strNote = QStringLiteral("Server Script Error");
 
-    page = NormaliseHrefs(page);
+    step = "hrefs";
+    std::optional<QString> normalised = NormaliseHrefs(page, slices);
+    if (!normalised)
+        return;
+    page = std::move(*normalised);
 
     host.SetStatusText(2, QStringLiteral("Saving to HTML"));
     const QString pageFile = QStringLiteral("html%1.txt").arg(index);
     const QString flatFile = QStringLiteral("html2%1.txt").arg(index);
 
-    WriteScratch(pageFile, {});
+    WriteScratch(pageFile, {}, slices);
     YieldToEvents();
     if (Abandoned(serial))
         return;
-    WriteScratch(pageFile, page);
+    step = "page file";
+    if (!WriteScratch(pageFile, page, slices))
+        return;
     YieldToEvents();
     if (Abandoned(serial))
         return;
-    WriteScratch(flatFile, {});
+    WriteScratch(flatFile, {}, slices);
     YieldToEvents();
     if (Abandoned(serial))
         return;
@@ -109,9 +168,13 @@ void ScanEngine::SavePage(QString& page, int index)
     thread_local QString flat;
     if (flat.capacity() > 4 * std::max<qsizetype>(lines.size(), 1 << 16))
         flat = QString(); // not held for ever after one huge page
-    WithoutLineBreaksInto(lines, flat);
+    step = "line breaks";
+    if (!WithoutLineBreaksInto(lines, flat, slices))
+        return;
     page = flat;
-    WriteScratch(flatFile, page);
+    step = "flat file";
+    if (!WriteScratch(flatFile, page, slices))
+        return;
 
     GetLinks(lines, index);
 }
@@ -125,18 +188,40 @@ void ScanEngine::GetLinks(const QString& pageText, int index)
     host.SetStatusText(2, QStringLiteral("Getting Links"));
     YieldToEvents();
 
-    const QList<QStringView> lines = PageLineViews(pageText);
-    // No marker spans a line break, so a page without one has no line with one: one
-    // search of the page instead of four of every line.
-    // All markers but the first hold "moved": a page without it is searched twice, not
-    // four times.
-    bool pageHasMarker = FoldSearch::ContainsNoCase(pageText, QLatin1StringView(kRedirectMarkers[0]));
-    if (!pageHasMarker && FoldSearch::ContainsNoCase(pageText, QLatin1StringView("moved"))) {
-        const auto end = std::end(kRedirectMarkers);
-        for (auto marker = std::next(std::begin(kRedirectMarkers)); !pageHasMarker && marker != end; ++marker)
-            pageHasMarker = FoldSearch::ContainsNoCase(pageText, QLatin1StringView(*marker));
-    }
-    bool abandoned = Abandoned(serial);
+    const char* step = "lines";
+    const AutomationYield turn = PageTurn(step, [this, serial] { return !Abandoned(serial); });
+    SlicedYield slices(turn, PageSliceMs());
+    QList<QStringView> lines;
+    bool pageHasMarker = false;
+    // False when the page was dropped in a turn.
+    const auto readPage = [&] {
+        std::optional<QList<QStringView>> views = PageLineViews(pageText, slices);
+        if (!views)
+            return false;
+        lines = std::move(*views);
+        step = "markers";
+        // No marker spans a line break, so a page without one has no line with one: one
+        // search of the page instead of four of every line.
+        // All markers but the first hold "moved": a page without it is searched twice, not
+        // four times.
+        std::optional<bool> has = PageContains(pageText, QLatin1StringView(kRedirectMarkers[0]), slices);
+        if (!has)
+            return false;
+        if (!*has) {
+            const std::optional<bool> moved = PageContains(pageText, QLatin1StringView("moved"), slices);
+            if (!moved)
+                return false;
+            const auto end = std::end(kRedirectMarkers);
+            for (auto marker = std::next(std::begin(kRedirectMarkers)); *moved && !*has && marker != end; ++marker) {
+                has = PageContains(pageText, QLatin1StringView(*marker), slices);
+                if (!has)
+                    return false;
+            }
+        }
+        pageHasMarker = *has;
+        return true;
+    };
+    bool abandoned = !readPage() || Abandoned(serial);
     // Clicks and timers get their turn between lines, a few times a second on a
     // long page rather than at every line.
     QElapsedTimer slice;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "app/test_hooks.h"
 #include "scan/net_endpoint.h"
 #include "base/code_page.h"
 #include "base/list_items.h"
@@ -12,6 +13,15 @@
 #include "base/text_utils.h"
 
 namespace {
+
+// How long a step on a big page works between two turns of the event loop.
+constexpr qint64 kPageSliceMs = 10;
+
+std::function<void(const char*)>& PageStepHook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
 
 const char* const kSoundNext = "/sounds/nextsearch.wav";
 const char* const kSoundFinished = "/sounds/finished.wav";
@@ -62,6 +72,11 @@ QByteArray RequestTarget(const QString& text)
 }
 
 } // namespace
+
+void SetPageStepHookForTests(std::function<void(const char* step)> hook)
+{
+    PageStepHook() = std::move(hook);
+}
 
 ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, ListItems& list3,
                        ListItems& errors, ScanStatistics& statistics, QObject* parent)
@@ -380,13 +395,27 @@ void ScanEngine::wscVersion_Close()
     // Data the server sent just before closing may not have been announced yet.
     if (wscVersion.bytesAvailable() > 0)
         responseReader.Feed(wscVersion.readAll(), strData, kMaxPageBytes);
-    responseReader.Finish(strData, kMaxPageBytes);
+    // Nothing more is read: the connection's end raises no second call while a big
+    // body inflates with turns of the event loop between its slices.
+    const quint64 mine = pageSerial;
+    CloseSocket();
     DisarmWatchdogs();
+    const char* step = "inflate";
+    const AutomationYield turn = PageTurn(step, [this, mine] { return bScanning && mine == pageSerial; });
+    // A Stop, Next or the window's close ran in a turn: the page is no longer wanted.
+    if (!responseReader.Finish(strData, kMaxPageBytes, turn))
+        return;
 
-    // The bytes are split before they are decoded, sparing a copy of a big page.
-    HttpResponseParts parts = SplitHttpResponse(strData);
-    CheckHttpStatus(parts.header, strHost + strPath);
-    QString& body = parts.body;
+    // The bytes are split before they are decoded, sparing a copy of a big page; they
+    // are held here, as the turns let other steps at strData.
+    const QByteArray response = strData;
+    step = "decode";
+    SlicedYield slices(turn, PageSliceMs());
+    std::optional<HttpResponseParts> parts = SplitHttpResponse(response, slices);
+    if (!parts)
+        return;
+    CheckHttpStatus(parts->header, strHost + strPath);
+    QString& body = parts->body;
     host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
     SavePage(body, 0);
 }
@@ -456,6 +485,21 @@ void ScanEngine::YieldToEvents()
     } else {
         QCoreApplication::sendPostedEvents();
     }
+}
+
+AutomationYield ScanEngine::PageTurn(const char* const& step, std::function<bool()> wanted)
+{
+    return [this, &step, wanted = std::move(wanted)] {
+        if (const std::function<void(const char*)> hook = PageStepHook())
+            hook(step);
+        YieldToEvents();
+        return wanted();
+    };
+}
+
+qint64 ScanEngine::PageSliceMs()
+{
+    return PageStepHook() ? 0 : kPageSliceMs;
 }
 
 void ScanEngine::CloseSocket()
@@ -592,12 +636,25 @@ std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header)
 
 HttpResponseParts SplitHttpResponse(QByteArrayView response)
 {
+    static const AutomationYield noYield;
+    SlicedYield noTurns(noYield);
+    return *SplitHttpResponse(response, noTurns);
+}
+
+std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, SlicedYield& slices)
+{
     // Split by position: a body that happens to repeat the header text stays whole.
     // One byte is one character, so splitting the bytes splits the text.
     const qsizetype size = HttpHeaderSize(response);
+    std::optional<QString> header = DecodeAnsi(size < 0 ? response : response.first(size), slices);
+    if (!header)
+        return std::nullopt;
     if (size < 0)
-        return {DecodeAnsi(response), QString()};
-    return {DecodeAnsi(response.first(size)), DecodeAnsi(response.sliced(size))};
+        return HttpResponseParts{std::move(*header), QString()};
+    std::optional<QString> body = DecodeAnsi(response.sliced(size), slices);
+    if (!body)
+        return std::nullopt;
+    return HttpResponseParts{std::move(*header), std::move(*body)};
 }
 
 void AddScanListColumns(ListItems& siteList, ListItems& resultList, ListItems& errorList)

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <optional>
 
+#include "base/yield.h"
 #include "scan/http_response.h"
 #include "scan/known_pages.h"
 #include "scan/scan_limits.h"
@@ -177,6 +178,10 @@ private:
 
     // Lets other events run (see the definition for how much).
     void YieldToEvents();
+    // Between two pieces of a long step on a big page: a turn of the event loop, then
+    // whether the page is still `wanted`. `step` names the step for the tests' hook.
+    AutomationYield PageTurn(const char* const& step, std::function<bool()> wanted);
+    static qint64 PageSliceMs(); // how long a step works between two such turns
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
     void wscVersion_Close();
@@ -230,6 +235,8 @@ struct HttpResponseParts {
     QString body;
 };
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
+// The same, decoded in pieces with slices.goOn() between them; nothing once it said no.
+std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, SlicedYield& slices);
 
 // The headers of the site list, the result list and the error list, in the column
 // order the engine, the report and the project file read them.
