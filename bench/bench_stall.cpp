@@ -35,6 +35,7 @@
 #include "bench_display.h"
 #include "bench_process.h"
 #include "app/test_hooks.h"
+#include "controls/file_dialog.h"
 #include "controls/skin.h"
 #include "windows/form1.h"
 #include "windows/form4.h"
@@ -55,6 +56,8 @@ const Scenario kScenarios[] = {
     {"scan-silent-limit", "scan, marker target silent, time limit 5 s"},
     {"getlinks-silent-close", "Get Links, page silent, window closed at 3 s"},
     {"posting-trickle-close", "posting, script 2 bytes/s, window closed at 3 s"},
+    {"scan-long-link", "scan, partner page with an 8 MiB internal link"},
+    {"open-long-site", "Open Project with one 49 MB site line"},
 };
 
 // ---------------------------------------------------------------------------
@@ -66,7 +69,7 @@ void Serve(int c)
 {
     std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < (16 << 20)) {
         const ssize_t n = ::read(c, buffer, sizeof buffer);
         if (n <= 0)
             return;
@@ -83,6 +86,14 @@ void Serve(int c)
     if (path.rfind("/marker-", 0) == 0) {
         send(page("<html><head><title>Object moved</title></head>\r\n<body>This object may be found <a href=\""
                   "http://partner.example/" + path.substr(8) + "\">here</a>.</body></html>"));
+    } else if (path == "/long-root") {
+        // One internal link of 8 MiB, to a page that links to the own domain.
+        std::string link = "/long-";
+        for (int i = 0; link.size() < (8u << 20); ++i)
+            link += "dir" + std::to_string(i * 7919 % 100003) + "/";
+        send(page("<html><body>\r\n<a href=\"" + link + "\">long</a>\r\n</body></html>"));
+    } else if (path.rfind("/long-", 0) == 0) {
+        send(page("<html><body>\r\n<a href=\"http://mysite.example/\">me</a>\r\n</body></html>"));
     } else if (path == "/silent.html") {
         ::sleep(600);
     } else if (path == "/trickle.html") {
@@ -146,15 +157,31 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     for (QCheckBox* box : {f.chkAuto, f.chkAuto2, f.chkAudioEmail, f.chkAudioNext, f.chkAudioFinished})
         box->setChecked(false);
     const bool scan = name.rfind("scan-", 0) == 0;
+    const bool longLink = name == "scan-long-link";
+    const bool open = name == "open-long-site";
+    const QString project = scratch + QStringLiteral("/long.prj");
+    if (open) {
+        // Written by a window never shown: only the opening is measured.
+        Form1 writer;
+        writer.Form_Load();
+        writer.txtDomain->setText(QStringLiteral("mysite.example"));
+        const QString site = QStringLiteral("long.example/") + QStringLiteral("abcdefghij0123456789/").repeated(49'000'000 / 21);
+        writer.list1.setSubItem(writer.list1.add(site), 1, QStringLiteral("1"));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return project; });
+        writer.cmdSave_Click();
+        writer.bSaved = true;
+    }
     const bool trickle = name.find("trickle") != std::string::npos;
     const QString target = trickle ? QStringLiteral("trickle.html") : QStringLiteral("silent.html");
     f.txtDomain->setText(QStringLiteral("mysite.example"));
     f.txtTimeout->setText(name == "scan-silent-limit" ? QStringLiteral("5") : QStringLiteral("60"));
-    f.Text1->setText(QStringLiteral("partner.example/marker-") + target);
-    f.cmdAdd_Click();
+    f.Text1->setText(longLink ? QStringLiteral("partner.example/long-root")
+                              : QStringLiteral("partner.example/marker-") + target);
+    if (!open)
+        f.cmdAdd_Click();
     bench::WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
     Form4* automation = nullptr;
-    if (!scan) {
+    if (!scan && !open) {
         f.Command7_Click();
         automation = f.form4;
         automation->Text1->setText(QStringLiteral("http://partner.example/") + target);
@@ -175,7 +202,17 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     QTimer::singleShot(90000, &loop, &QEventLoop::quit); // a bound: a scenario that hangs fails
     stall.start();
     clock.start();
-    if (scan) {
+    if (open) {
+        QTimer::singleShot(0, [&] {
+            f.cmdOpen_Click();
+            handledAt = clock.elapsed();
+            // The opened list is drawn at the window's next turns.
+            QTimer::singleShot(2000, [&] {
+                ok = f.list1.count() == 1;
+                loop.quit();
+            });
+        });
+    } else if (scan) {
         QObject::connect(f.cmdStop, &QPushButton::clicked, [&] { handledAt = clock.elapsed(); });
         QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
             if (f.engine.scanning() || f.statusPanel[0]->text() != QLatin1String("Stopped"))
@@ -183,9 +220,10 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
             if (handledAt < 0)
                 handledAt = clock.elapsed(); // the scan ended by itself
             ok = true;
-            loop.quit();
+            // The result rows are drawn at the window's next turns: measured too.
+            QTimer::singleShot(longLink ? 1000 : 0, &loop, &QEventLoop::quit);
         });
-        if (name != "scan-silent-limit") {
+        if (name != "scan-silent-limit" && !longLink) {
             QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
                 pressedAt = kClickAtMs;
                 f.cmdStop->click();
