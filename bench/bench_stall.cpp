@@ -87,10 +87,11 @@ void Serve(int c)
         send(page("<html><head><title>Object moved</title></head>\r\n<body>This object may be found <a href=\""
                   "http://partner.example/" + path.substr(8) + "\">here</a>.</body></html>"));
     } else if (path == "/long-root") {
-        // One internal link of 8 MiB, to a page that links to the own domain.
-        std::string link = "/long-";
+        // One internal link of 8 MiB (below the page, so the scan follows it), to a page
+        // that links to the own domain.
+        std::string link = "/long-root/";
         for (int i = 0; link.size() < (8u << 20); ++i)
-            link += "dir" + std::to_string(i * 7919 % 100003) + "/";
+            link += "dir" + std::to_string(i * 7919L % 100003) + "/";
         send(page("<html><body>\r\n<a href=\"" + link + "\">long</a>\r\n</body></html>"));
     } else if (path.rfind("/long-", 0) == 0) {
         send(page("<html><body>\r\n<a href=\"http://mysite.example/\">me</a>\r\n</body></html>"));

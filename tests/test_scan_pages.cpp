@@ -645,7 +645,7 @@ private slots:
         rig.addSite(QStringLiteral("partner.example"));
         QByteArray path = "/";
         for (int i = 0; path.size() < (8 << 20); ++i)
-            path += "dir" + QByteArray::number(i * 7919 % 100003) + "/";
+            path += "dir" + QByteArray::number(qint64(i) * 7919 % 100003) + "/";
         path += "page.html";
         fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/"),
                         Page("<a href=\"" + path + "\">long</a>\r\n<a href=\"/short.html\">short</a>"));
