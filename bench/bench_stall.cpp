@@ -47,6 +47,7 @@
 #include "bench_display.h"
 #include "bench_process.h"
 #include "app/test_hooks.h"
+#include "controls/file_dialog.h"
 #include "controls/skin.h"
 #include "windows/form1.h"
 #include "windows/form4.h"
@@ -70,6 +71,8 @@ const Scenario kScenarios[] = {
     {"scan-lookup-stop", "scan, marker target's name never resolves, Stop at 3 s"},
     {"getlinks-lookup-close", "Get Links, page's name never resolves, window closed at 3 s"},
     {"scan-gzip-bomb", "scan, a 40 KB gzip page inflating past the 32 MB bound"},
+    {"scan-long-link", "scan, partner page with an 8 MiB internal link"},
+    {"open-long-site", "Open Project with one 49 MB site line"},
 };
 
 // The host the silent name server is asked for; partner.example is in the hosts file.
@@ -162,7 +165,7 @@ void Serve(int c)
 {
     std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < (16 << 20)) {
         const ssize_t n = ::read(c, buffer, sizeof buffer);
         if (n <= 0)
             return;
@@ -185,6 +188,15 @@ void Serve(int c)
     } else if (path == "/bomb.html") {
         send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(Bomb().size()) +
              "\r\nConnection: close\r\n\r\n" + Bomb());
+    } else if (path == "/long-root") {
+        // One internal link of 8 MiB (below the page, so the scan follows it), to a page
+        // that links to the own domain.
+        std::string link = "/long-root/";
+        for (int i = 0; link.size() < (8u << 20); ++i)
+            link += "dir" + std::to_string(i * 7919L % 100003) + "/";
+        send(page("<html><body>\r\n<a href=\"" + link + "\">long</a>\r\n</body></html>"));
+    } else if (path.rfind("/long-", 0) == 0) {
+        send(page("<html><body>\r\n<a href=\"http://mysite.example/\">me</a>\r\n</body></html>"));
     } else if (path == "/silent.html") {
         ::sleep(600);
     } else if (path == "/trickle.html") {
@@ -254,17 +266,33 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     for (QCheckBox* box : {f.chkAuto, f.chkAuto2, f.chkAudioEmail, f.chkAudioNext, f.chkAudioFinished})
         box->setChecked(false);
     const bool scan = name.rfind("scan-", 0) == 0;
+    const bool longLink = name == "scan-long-link";
+    const bool open = name == "open-long-site";
+    const QString project = scratch + QStringLiteral("/long.prj");
+    if (open) {
+        // Written by a window never shown: only the opening is measured.
+        Form1 writer;
+        writer.Form_Load();
+        writer.txtDomain->setText(QStringLiteral("mysite.example"));
+        const QString site = QStringLiteral("long.example/") + QStringLiteral("abcdefghij0123456789/").repeated(49'000'000 / 21);
+        writer.list1.setSubItem(writer.list1.add(site), 1, QStringLiteral("1"));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return project; });
+        writer.cmdSave_Click();
+        writer.bSaved = true;
+    }
     const bool trickle = name.find("trickle") != std::string::npos;
     const QString target = lookup ? QStringLiteral("lookup")
                            : trickle ? QStringLiteral("trickle.html") : QStringLiteral("silent.html");
     f.txtDomain->setText(QStringLiteral("mysite.example"));
     f.txtTimeout->setText(name == "scan-silent-limit" ? QStringLiteral("5") : QStringLiteral("60"));
     f.Text1->setText(name == "scan-gzip-bomb" ? QStringLiteral("partner.example/bomb.html")
-                                              : QStringLiteral("partner.example/marker-") + target);
-    f.cmdAdd_Click();
+                     : longLink                  ? QStringLiteral("partner.example/long-root")
+                                                 : QStringLiteral("partner.example/marker-") + target);
+    if (!open)
+        f.cmdAdd_Click();
     bench::WaitFor([&] { return f.windowHandle() && f.windowHandle()->isExposed(); }, 5000);
     Form4* automation = nullptr;
-    if (!scan) {
+    if (!scan && !open) {
         f.Command7_Click();
         automation = f.form4;
         automation->Text1->setText(lookup ? QStringLiteral("http://%1/links.htm").arg(QLatin1String(kSlowHost))
@@ -286,7 +314,17 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
     QTimer::singleShot(90000, &loop, &QEventLoop::quit); // a bound: a scenario that hangs fails
     stall.start();
     clock.start();
-    if (scan) {
+    if (open) {
+        QTimer::singleShot(0, [&] {
+            f.cmdOpen_Click();
+            handledAt = clock.elapsed();
+            // The opened list is drawn at the window's next turns.
+            QTimer::singleShot(2000, [&] {
+                ok = f.list1.count() == 1;
+                loop.quit();
+            });
+        });
+    } else if (scan) {
         QObject::connect(f.cmdStop, &QPushButton::clicked, [&] { handledAt = clock.elapsed(); });
         QObject::connect(&f, &Form1::ScanCheckpointShown, [&] {
             if (f.engine.scanning() || f.statusPanel[0]->text() != QLatin1String("Stopped"))
@@ -294,9 +332,10 @@ int RunScenario(int argc, char** argv, const std::string& name, quint16 port, co
             if (handledAt < 0)
                 handledAt = clock.elapsed(); // the scan ended by itself
             ok = true;
-            loop.quit();
+            // The result rows are drawn at the window's next turns: measured too.
+            QTimer::singleShot(longLink ? 1000 : 0, &loop, &QEventLoop::quit);
         });
-        if (name != "scan-silent-limit" && name != "scan-gzip-bomb") {
+        if (name != "scan-silent-limit" && name != "scan-gzip-bomb" && !longLink) {
             QTimer::singleShot(kClickAtMs, Qt::PreciseTimer, [&] {
                 pressedAt = kClickAtMs;
                 f.cmdStop->click();

@@ -838,6 +838,55 @@ private slots:
         QVERIFY(g.bSaved);
     }
 
+    // A site line of 49 MB is drawn at once in the site list and in a status panel,
+    // and a project saved and opened again keeps the whole line.
+    void longSiteLineDrawsAtOnceAndStaysWhole()
+    {
+        const QString path = programFolder.filePath(QStringLiteral("long.prj"));
+        QString site = QStringLiteral("long.example/");
+        site += QStringLiteral("abcdefghij0123456789/").repeated(49'000'000 / 21);
+        // How long a picture of the widget takes; the bound is generous for slow builds.
+        auto drawMs = [](QWidget* w) {
+            QElapsedTimer clock;
+            clock.start();
+            w->grab();
+            return clock.elapsed();
+        };
+        {
+            Form1 f;
+            f.Form_Load();
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.txtDomain->setText(QStringLiteral("mysite.example"));
+            f.list1.setSubItem(f.list1.add(site), 1, QStringLiteral("1"));
+            const qint64 listMs = drawMs(f.List1);
+            QVERIFY2(listMs < 1000, qPrintable(QStringLiteral("site list: %1 ms").arg(listMs)));
+            f.SetStatusText(1, QStringLiteral("Downloading: ") + site);
+            const qint64 panelMs = drawMs(f.statusPanel[0]);
+            QVERIFY2(panelMs < 1000, qPrintable(QStringLiteral("status panel: %1 ms").arg(panelMs)));
+            SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
+            QVERIFY(f.cmdSave_Click());
+            SetFileDialogHandlerForTests({});
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains(site.toLatin1()));
+
+        Form1 g;
+        g.Form_Load();
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        SetFileDialogHandlerForTests([&](const FileDialogRequest& r) { return r.save ? QString() : path; });
+        g.cmdOpen_Click();
+        SetFileDialogHandlerForTests({});
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(g.list1.count(), 1);
+        QCOMPARE(g.list1.text(1), site);
+        const qint64 openedMs = drawMs(g.List1);
+        QVERIFY2(openedMs < 1000, qPrintable(QStringLiteral("opened site list: %1 ms").arg(openedMs)));
+        g.bSaved = true;
+    }
+
     void openingABadFileChangesNothing()
     {
         const QString path = programFolder.filePath(QStringLiteral("bad.prj"));

@@ -2,12 +2,16 @@
 
 #include "base/list_items.h"
 #include "controls/list_view.h"
+#include "controls/shown_text.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QStyledItemDelegate>
 #include <QtTest>
 
@@ -123,6 +127,10 @@ private slots:
     void headerCaptionsElided();
     void labelEditRequests();
     void switchingAndLosingTheList();
+    void longCellShowsAsTheWholeText_data();
+    void longCellShowsAsTheWholeText();
+    void longCellSizesAndTipsAtOnce_data();
+    void longCellSizesAndTipsAtOnce();
 };
 
 void TestListView::reportViewSetup()
@@ -620,6 +628,145 @@ void TestListView::switchingAndLosingTheList()
     QTest::mouseClick(f.rows(), Qt::LeftButton, {}, QPoint(5, 5));
     f.view.setItems(nullptr);
     QCOMPARE(f.view.model()->rowCount(), 0);
+}
+
+
+namespace {
+
+// A text of `size` characters made of `piece` over and over.
+QString Repeated(const QString& piece, qsizetype size)
+{
+    QString text = piece.repeated(size / piece.size() + 1);
+    text.truncate(size);
+    return text;
+}
+
+// Three rows whose middle one holds `text` in `column` (0-based), the other cells short.
+void FillAroundLongCell(ListItems& list, int column, const QString& text)
+{
+    list.addColumn("Site");
+    list.addColumn("URL");
+    for (int r = 1; r <= 3; ++r) {
+        list.add(QStringLiteral("site%1.example").arg(r));
+        list.setSubItem(r, 1, QStringLiteral("http://site%1.example/page.html").arg(r));
+    }
+    if (column == 0)
+        list.setText(2, text);
+    else
+        list.setSubItem(2, column, text);
+}
+
+// The view's picture, with cells drawn by the view's own delegate or, for
+// `wholeText`, by Qt's, which lays out and elides a cell's whole text. `paintMs` is
+// how long the repaint took.
+QImage Picture(ListItems& list, int width, bool wholeText, qint64* paintMs = nullptr)
+{
+    ListView view;
+    if (wholeText)
+        view.setItemDelegate(new QStyledItemDelegate(&view));
+    view.setItems(&list);
+    view.header()->resizeSection(0, width);
+    view.header()->resizeSection(1, width);
+    view.resize(2400, 120);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return {};
+    view.grab(); // the first paint also sets up the fonts
+    QElapsedTimer clock;
+    clock.start();
+    QImage picture = view.grab().toImage();
+    if (paintMs)
+        *paintMs = clock.elapsed();
+    return picture;
+}
+
+} // namespace
+
+void TestListView::longCellShowsAsTheWholeText_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<qsizetype>("size"); // characters in the cell
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("width");      // of both columns, pixels
+    const qsizetype huge = 49'000'000;
+    QTest::newRow("ordinary address") << "http://a.example/page.html" << qsizetype(26) << 1 << 150;
+    QTest::newRow("just past the bound") << "abc/" << kShownTextChars + 1 << 1 << 150;
+    QTest::newRow("huge address, second column") << "http://long.example/abcdefghij/" << huge << 1 << 150;
+    QTest::newRow("huge site, first column") << "site-0123456789." << huge << 0 << 90;
+    QTest::newRow("huge, narrowest glyphs, wide column") << "i.l|" << huge << 1 << 2000;
+    QTest::newRow("huge, wide glyphs, a pixel wide") << "WM" << huge << 0 << 1;
+    QTest::newRow("pairs cut at the bound") << QString("a") + QString::fromUtf8("\xF0\x9F\x98\x80") << huge << 1 << 300;
+    QTest::newRow("line breaks") << "line one\nline two\r\n" << huge << 1 << 150;
+}
+
+void TestListView::longCellShowsAsTheWholeText()
+{
+    QFETCH(QString, piece);
+    QFETCH(qsizetype, size);
+    QFETCH(int, column);
+    QFETCH(int, width);
+    const QString text = Repeated(piece, size);
+
+    ListItems list;
+    FillAroundLongCell(list, column, text);
+    qint64 paintMs = -1;
+    const QImage shown = Picture(list, width, false, &paintMs);
+    // Milliseconds; the bound is generous for slow (sanitizer) builds.
+    QVERIFY2(paintMs < 1000, qPrintable(QStringLiteral("a repaint took %1 ms").arg(paintMs)));
+
+    // The same as eliding the whole text: Qt's own delegate on a text five times the
+    // bound is drawn the same, as it is far wider than the column.
+    ListItems shorter;
+    FillAroundLongCell(shorter, column, text.left(std::min<qsizetype>(size, 5 * kShownTextChars)));
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, Picture(shorter, width, true));
+
+    // The list and the view's model keep the whole text.
+    QCOMPARE(column == 0 ? list.text(2) : list.subItem(2, column), text);
+    ListView view;
+    view.setItems(&list);
+    QCOMPARE(view.model()->data(view.model()->index(1, column)).toString(), text);
+}
+
+void TestListView::longCellSizesAndTipsAtOnce_data()
+{
+    QTest::addColumn<bool>("tip"); // else the column is fitted to its contents
+    QTest::newRow("fit the column") << false;
+    QTest::newRow("tool tip") << true;
+}
+
+void TestListView::longCellSizesAndTipsAtOnce()
+{
+    QFETCH(bool, tip);
+    const QString text = Repeated(QStringLiteral("http://long.example/abcdefghij/"), 49'000'000);
+    ListItems list;
+    FillAroundLongCell(list, 1, text);
+    ListView view;
+    view.setItems(&list);
+    view.resize(500, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex cell = view.model()->index(1, 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (tip) {
+        const QPoint at = view.visualRect(cell).center();
+        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &event);
+    } else {
+        view.resizeColumnToContents(1);
+    }
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
+    if (tip) {
+        // Far wider than any screen, as the whole text would be.
+        QCOMPARE(QToolTip::text(), text.left(kShownTextChars));
+        QToolTip::hideText();
+    } else {
+        QVERIFY(view.columnWidth(1) > 8000);
+    }
+    QCOMPARE(list.subItem(2, 1), text);
 }
 
 QTEST_MAIN(TestListView)

@@ -14,6 +14,7 @@
 #include "scan/link_tests.h"
 #include "support/compress.h"
 #include "support/files.h"
+#include "support/freeze_watch.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
 #include "support/loopback.h"
@@ -634,6 +635,32 @@ private slots:
         QCOMPARE(found, (QStringList{"Found 1 links", "Found 2 links"}));
         QCOMPARE(rig.stats.lStatLinksFound, 2);
         QCOMPARE(rig.host.sounds.count(QStringLiteral("foundemail.wav")), 2);
+    }
+
+    // An internal link of 8 MiB is queued, fetched and makes its result row as a short
+    // one does, and the scan keeps the window answering while it handles it.
+    void longInternalLinkKeepsTheLoopTurning()
+    {
+        Rig rig;
+        rig.addSite(QStringLiteral("partner.example"));
+        QByteArray path = "/";
+        for (int i = 0; path.size() < (8 << 20); ++i)
+            path += "dir" + QByteArray::number(qint64(i) * 7919 % 100003) + "/";
+        path += "page.html";
+        fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/"),
+                        Page("<a href=\"" + path + "\">long</a>\r\n<a href=\"/short.html\">short</a>"));
+        fixture.setPage(QStringLiteral("partner.example"), QString::fromLatin1(path),
+                        Page("<a href=\"http://mysite.example/\">me</a>"));
+        fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/short.html"), Page("<p>none</p>"));
+        FreezeWatch watch;
+        rig.engine.Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 60000);
+        const QString longPage = QStringLiteral("partner.example") + QString::fromLatin1(path);
+        QCOMPARE(Rows(rig.List3), (QStringList{"partner.example|Direct Link|001|" + longPage}));
+        QCOMPARE(rig.stats.lStatPagesFound, 2);
+        QCOMPARE(rig.stats.lStatPagesScanned, 2);
+        QVERIFY(fixture.requestLines().contains("GET " + QString::fromLatin1(path) + " HTTP/1.1"));
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QStringLiteral("%1 ms").arg(watch.longestGapMs())));
     }
 
     void siteListedTwiceGetsRowsBothTimes()

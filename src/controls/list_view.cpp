@@ -1,4 +1,5 @@
 #include "controls/list_view.h"
+#include "controls/shown_text.h"
 #include "controls/twips.h"
 
 #include "base/list_items.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 
 // Shows the list to Qt's view: turns the list's icon numbers and 0xBBGGRR colours
 // into what Qt's views draw, so the list object itself needs nothing from QtGui.
@@ -97,6 +99,13 @@ public:
             if (!ok || c < 0)
                 return {};
             return QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+        case Qt::ToolTipRole: {
+            // A tool tip is laid out whole to show it.
+            const QVariant tip = source->data(at, role);
+            if (tip.userType() == QMetaType::QString && tip.toString().size() > kShownTextChars)
+                return ShownText(tip.toString());
+            return tip;
         }
         default:
             return source->data(at, role);
@@ -239,6 +248,24 @@ protected:
     }
 };
 
+// Draws, sizes and elides a cell from the start of its text only: laying out a
+// text of megabytes to show a column's width of it would hold the window for
+// seconds at every repaint. The model keeps the whole text.
+class ShownTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.userType() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (text.size() > kShownTextChars)
+                return QStyledItemDelegate::displayText(ShownText(text), locale);
+        }
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
 } // namespace
 
 ListView::ListView(QWidget* parent) : QTreeView(parent)
@@ -266,6 +293,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent)
 
     m_proxy = new ListViewProxy(this);
     setModel(m_proxy);
+    setItemDelegate(new ShownTextDelegate(this));
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { copySelectionToList(); });

@@ -38,7 +38,12 @@ quint64 PieceKey(const QChar* c)
     return key;
 }
 
-qsizetype PieceCount(qsizetype size) { return std::max<qsizetype>(0, size - (kPiece - 1)); }
+// A text this long is compared in full at every lookup instead: posting its pieces
+// would cost seconds and hundreds of megabytes for one link of megabytes, comparing
+// it a few milliseconds.
+constexpr qsizetype kLongText = qsizetype(1) << 16;
+
+qsizetype PieceCount(qsizetype size) { return size >= kLongText ? 0 : std::max<qsizetype>(0, size - (kPiece - 1)); }
 
 // A text folded as QString::toCaseFolded does, on the stack: an ASCII text (every
 // address the scan makes) needs only its capitals lowered.
@@ -85,6 +90,10 @@ void SubstringIndex::insert(quint32 id, const QString& text)
     const QString folded = text.toCaseFolded();
     m_texts.insert(id, folded);
     m_exact.insert(TextKey(folded), id);
+    if (folded.size() >= kLongText) {
+        m_long.insert(id);
+        return;
+    }
     // A piece that repeats in the text is posted once.
     QVarLengthArray<quint64, 128> keys;
     for (qsizetype i = 0; i + kPiece <= folded.size(); ++i)
@@ -106,6 +115,7 @@ void SubstringIndex::erase(quint32 id)
     if (exact != m_exact.end() && *exact == id)
         m_exact.erase(exact);
     m_texts.erase(it);
+    m_long.remove(id);
     // Postings are dropped lazily: a lookup skips ids that are gone.
     m_livePostings -= pieces;
     m_deadPostings += pieces;
@@ -117,6 +127,7 @@ void SubstringIndex::clear()
 {
     m_texts.clear();
     m_exact.clear();
+    m_long.clear();
     m_postings.clear();
     m_livePostings = m_deadPostings = 0;
 }
@@ -147,6 +158,9 @@ bool SubstringIndex::anyContains(const QString& text, const std::function<bool(q
         if (it != m_texts.end() && QStringView(*it) == folded)
             return true;
     }
+    for (const quint32 id : m_long)
+        if (matches(id))
+            return true;
     if (folded.size() < kPiece) {
         for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
             if (matches(it.key()))

@@ -29,6 +29,7 @@ private:
     QHash<quint32, QString> m_texts; // case-folded
     QHash<quint64, quint32> m_exact; // a text's hash to one of the ids that hold it
     QHash<quint64, QVector<quint32>> m_postings;
+    QSet<quint32> m_long;            // texts too long to post: compared in full
     qint64 m_livePostings = 0;
     qint64 m_deadPostings = 0;
 };

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr qint64 kLineSliceMs = 10;
+// A link this long takes tens of milliseconds at each step: clicks and timers get a
+// turn between its steps, not only after it.
+constexpr qsizetype kLongLinkChars = qsizetype(1) << 20;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
@@ -284,9 +287,22 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
     QString link = ExtractHrefLink(line);
     if (link.isEmpty())
         return true;
+    const bool longLink = link.size() >= kLongLinkChars;
+    auto turn = [&] {
+        if (!longLink)
+            return true;
+        YieldToEvents();
+        return !Abandoned(serial);
+    };
+    if (!turn())
+        return false;
     ResolveLink(link, strHost, strCurDir);
-
-    if (!known.IsKnownUrl(link, lPagesFound) && IsInternalLink(link, List1, strCurDir)) {
+    if (!turn())
+        return false;
+    const bool isKnown = known.IsKnownUrl(link, lPagesFound);
+    if (!turn())
+        return false;
+    if (!isKnown && IsInternalLink(link, List1, strCurDir)) {
         lPagesFound = SaturatingAdd(lPagesFound, 1);
         stats.CountStat(ScanStatistics::PageFound);
         // The history first: the known-page index then need not index the queue row.
@@ -295,6 +311,8 @@ bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
             known.SetHistory(lPagesFound, link);
         }
         List2.add(link);
+        if (!turn())
+            return false;
     }
 
     // The page's address takes the result rows' form at every link; the rows are

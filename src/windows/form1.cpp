@@ -41,6 +41,7 @@
 #include "windows/frm_about.h"
 #include "windows/frm_website.h"
 #include "controls/settings_prompt.h"
+#include "controls/shown_text.h"
 #include "base/settings_store.h"
 #include "controls/list_view.h"
 #include "controls/msg_box.h"
@@ -1203,8 +1204,10 @@ void Form1::SetStatusText(int panel, const QString& text)
 
 void Form1::ShowStatusText(int index, const QString& text)
 {
+    // A panel shows a few words: an address of megabytes would be laid out whole at
+    // every repaint.
     if (statusPanel[index])
-        statusPanel[index]->setText(text);
+        statusPanel[index]->setText(ShownText(text));
     if (index == 3)
         ShowTextOnBar(text);
 }
