@@ -53,6 +53,7 @@ public:
     bool bLoadingProject = false;
     bool bOpeningProject = false; // Open is reading a file
     bool bClosing = false;        // the window accepted its close
+    quint64 reportSerial = 0;     // counts the reports begun
     bool bSimpleView = false;
     bool bResizedOnce = false;
     bool bSized = false;
