@@ -28,8 +28,10 @@
 
 #include "app/test_hooks.h"
 #include "fixtures/http_server.h"
+#include "support/freeze_watch.h"
 #include "support/scan_rig.h"
 #include "windows/form1.h"
+#include "projects/html_report.h"
 #include "projects/project_file.h"
 #include "projects/page_builder.h"
 #include "windows/form4.h"
@@ -588,6 +590,44 @@ private slots:
         QFile copied(target);
         QVERIFY(copied.open(QIODevice::ReadOnly));
         QVERIFY(copied.readAll().contains("report.example"));
+    }
+
+    // A report whose result row holds an address of 16 MiB is written with the window's
+    // events running between its pieces, and holds what BuildReport gives.
+    void longReportKeepsTheLoopTurning()
+    {
+        Form1 f;
+        f.Form_Load();
+        f.txtDomain->setText(QStringLiteral("mysite.example"));
+        // Now and then characters to escape, one outside ASCII and one outside the BMP,
+        // so that pieces end in all kinds of places.
+        const QString piece = QStringLiteral("abcdefghij/").repeated(97) + QStringLiteral("<&\u00e9\\'")
+            + QString::fromUtf8("\xf0\x9f\x94\x97");
+        const QString url = QStringLiteral("partner.example/") + piece.repeated((16 << 20) / piece.size());
+        f.list1.setSubItem(f.list1.add(QStringLiteral("partner.example")), 1, QStringLiteral("1"));
+        const int row = f.list3.add(QStringLiteral("partner.example"));
+        f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
+        f.list3.setSubItem(row, 2, QStringLiteral("001"));
+        f.list3.setSubItem(row, 3, url);
+        FreezeWatch watch;
+        f.CreateReport();
+        const qint64 gapMs = watch.longestGapMs();
+        QVERIFY(messages.isEmpty());
+        QFile file(programFolder.filePath(QStringLiteral("tempreport.html")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> written = file.readAll().split('\n');
+        QList<QByteArray> expected =
+            (BuildReport(f.txtDomain->text(), f.list1, f.list3, f.listErr, f.stats) + QStringLiteral("\r\n"))
+                .toUtf8()
+                .split('\n');
+        QCOMPARE(written.size(), expected.size());
+        // The title, the date and the time name the second each was made.
+        for (QList<QByteArray>* lines : {&written, &expected})
+            for (const int line : {2, 6, 7})
+                (*lines)[line].clear();
+        QVERIFY(written == expected);
+        QVERIFY2(gapMs < 1000, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
+        f.bSaved = true;
     }
 
     void addButtonAppendsRowAndClearsFields()

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,23 +55,15 @@ QString Ratio(double numerator, qint64 denominator, const QLocale& locale)
     return locale.toString(value, 'f', 2);
 }
 
-QString Link(const QString& address)
-{
-    return QStringLiteral("<a target=_blank href=") + ReportHrefValue(address) + QLatin1Char('>')
-        + ReportHtmlText(address) + QStringLiteral("</a>");
-}
-
-bool HasWebScheme(const QString& address)
+bool HasWebScheme(QStringView address)
 {
     return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 // What ends an unquoted attribute value, or cannot stand in one.
-bool NeedsQuotes(const QString& value)
+bool HasQuoteWorthy(QStringView value)
 {
-    if (value.isEmpty())
-        return true;
     for (const QChar c : value) {
         switch (c.unicode()) {
         case ' ':
@@ -87,6 +83,104 @@ bool NeedsQuotes(const QString& value)
     }
     return false;
 }
+
+bool NeedsQuotes(QStringView value) { return value.isEmpty() || HasQuoteWorthy(value); }
+
+// The report goes out as pieces, in order, to a consumer that may stop it: a text of
+// megabytes is never copied whole to escape it, nor the report assembled to write it.
+class ReportOut {
+public:
+    explicit ReportOut(const ReportPiece& piece) : m_piece(piece) {}
+    bool ok() const { return m_ok; }
+
+    ReportOut& operator<<(QStringView text)
+    {
+        if (m_ok && !text.isEmpty())
+            m_ok = m_piece(text);
+        return *this;
+    }
+    ReportOut& operator<<(const char16_t* text) { return *this << QStringView(text); }
+    ReportOut& operator<<(const QString& text) { return *this << QStringView(text); }
+
+    // ReportHtmlText of the text: the runs that stay as they are go out as they stand.
+    void html(QStringView text)
+    {
+        const char16_t* p = text.utf16();
+        const qsizetype n = text.size();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < n && m_ok;) {
+            const char16_t c = p[i];
+            if (c >= 0x20 && c < 0x7F && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'') {
+                ++i;
+                continue;
+            }
+            *this << text.sliced(run, i - run);
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                code = QChar::surrogateToUcs4(c, p[i + 1]);
+                i += 2;
+            } else {
+                // A surrogate without its partner reads as the replacement character.
+                if (QChar::isSurrogate(c))
+                    code = 0xFFFD;
+                ++i;
+            }
+            escape(code);
+            run = i;
+        }
+        *this << text.sliced(run);
+    }
+
+    // ReportHrefValue of the address ("http://" holds nothing to quote or escape).
+    void hrefValue(QStringView address)
+    {
+        const bool prefixed = !address.isEmpty() && !HasWebScheme(address);
+        const bool quoted = prefixed ? HasQuoteWorthy(address) : NeedsQuotes(address);
+        if (quoted)
+            *this << u"\"";
+        if (prefixed)
+            *this << u"http://";
+        html(address);
+        if (quoted)
+            *this << u"\"";
+    }
+
+    void link(QStringView address)
+    {
+        *this << u"<a target=_blank href=";
+        hrefValue(address);
+        *this << u">";
+        html(address);
+        *this << u"</a>";
+    }
+
+    void line() { *this << u"\r\n"; }
+
+private:
+    void escape(char32_t code)
+    {
+        switch (code) {
+        case '&': *this << u"&amp;"; break;
+        case '<': *this << u"&lt;"; break;
+        case '>': *this << u"&gt;"; break;
+        case '"': *this << u"&quot;"; break;
+        case '\'': *this << u"&#39;"; break;
+        case 0:
+            // No character reference may name zero.
+            *this << u"&#65533;";
+            break;
+        default:
+            // Control characters too: a line break inside a cell must not split a
+            // line of the file.
+            // (every other character that comes here is outside ASCII).
+            *this << u"&#" << QString::number(code) << u";";
+            break;
+        }
+    }
+
+    const ReportPiece& m_piece;
+    bool m_ok = true;
+};
 
 QString ErrorText(int number, const QString& description)
 {
@@ -111,124 +205,175 @@ bool CopyReport(QFile& in, const QString& target, QString* message)
 
 QString ReportPath() { return AppPath() + QStringLiteral("/tempreport.html"); }
 
-ReportCounts CountReportStatuses(const ListItems& List3)
+namespace {
+
+ReportCounts CountStatuses(const QVector<ReportSource::Result>& results)
 {
     ReportCounts counts;
-    for (int row = 1; row <= List3.count(); ++row) {
-        const QString status = List3.subItem(row, 1);
-        if (status == QLatin1String("Direct Link"))
+    for (const ReportSource::Result& result : results) {
+        if (result.status == QLatin1String("Direct Link"))
             counts.direct = SaturatingAdd(counts.direct, 1);
-        else if (status == QLatin1String("Indirect Link"))
+        else if (result.status == QLatin1String("Indirect Link"))
             counts.indirect = SaturatingAdd(counts.indirect, 1);
-        else if (status == QLatin1String("None Found"))
+        else if (result.status == QLatin1String("None Found"))
             counts.nonLinking = SaturatingAdd(counts.nonLinking, 1);
     }
     return counts;
 }
 
+QString Collected(const std::function<void(ReportOut&)>& write)
+{
+    QString text;
+    const ReportPiece collect = [&text](QStringView piece) {
+        text += piece;
+        return true;
+    };
+    ReportOut out(collect);
+    write(out);
+    return text;
+}
+
+} // namespace
+
+ReportCounts CountReportStatuses(const ListItems& List3)
+{
+    QVector<ReportSource::Result> results;
+    results.reserve(List3.count());
+    for (int row = 1; row <= List3.count(); ++row)
+        results.append({{}, List3.subItem(row, 1), {}});
+    return CountStatuses(results);
+}
+
 QString ReportHtmlText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    const QList<uint> codes = text.toUcs4();
-    for (const uint code : codes) {
-        switch (code) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&#39;"); break;
-        case 0:
-            // No character reference may name zero.
-            out += QStringLiteral("&#65533;");
-            break;
-        default:
-            // Control characters too: a line break inside a cell must not split a
-            // line of the file.
-            if (code < 0x20 || code >= 0x7F)
-                out += QStringLiteral("&#") + QString::number(code) + QLatin1Char(';');
-            else
-                out += QChar(char16_t(code));
-            break;
-        }
-    }
-    return out;
+    return Collected([&text](ReportOut& out) { out.html(text); });
 }
 
 QString ReportHrefValue(const QString& address)
 {
-    const QString target =
-        address.isEmpty() || HasWebScheme(address) ? address : QStringLiteral("http://") + address;
-    const QString value = ReportHtmlText(target);
-    if (NeedsQuotes(target))
-        return QLatin1Char('"') + value + QLatin1Char('"');
-    return value;
+    return Collected([&address](ReportOut& out) { out.hrefValue(address); });
+}
+
+ReportSource TakeReportSource(const QString& domain, const ListItems& List1, const ListItems& List3,
+                              const ListItems& lstErr, const ScanStatistics& stats)
+{
+    ReportSource source;
+    source.domain = domain;
+    source.sites.reserve(List1.count());
+    for (int row = 1; row <= List1.count(); ++row)
+        source.sites.append({List1.text(row), List1.subItem(row, 1), List1.subItem(row, 2)});
+    source.results.reserve(List3.count());
+    for (int row = 1; row <= List3.count(); ++row)
+        source.results.append({List3.text(row), List3.subItem(row, 1), List3.subItem(row, 3)});
+    source.errors.reserve(lstErr.count());
+    for (int row = 1; row <= lstErr.count(); ++row)
+        source.errors.append({lstErr.text(row), lstErr.subItem(row, 1)});
+    source.pagesScanned = stats.lStatPagesScanned;
+    source.linksFound = stats.lStatLinksFound;
+    return source;
+}
+
+bool BuildReportPieces(const ReportSource& source, const ReportPiece& piece, const QDateTime& now,
+                       const QLocale& locale)
+{
+    const ReportCounts counts = CountStatuses(source.results);
+    const qint64 sites = source.sites.size();
+    const QString D = ReportHtmlText(source.domain);
+    const QString date = ReportHtmlText(ShortDate(now, locale));
+    const QString time = ReportHtmlText(LongTime(now, locale));
+    const auto number = [](qint64 n) { return QString::number(n); };
+    const auto ratio = [&](double numerator) { return ReportHtmlText(Ratio(numerator, sites, locale)); };
+
+    ReportOut out(piece);
+    const auto line = [&out](std::initializer_list<QStringView> parts) {
+        for (const QStringView part : parts)
+            out << part;
+        out.line();
+    };
+    line({u"<html>"});
+    line({u"<head>"});
+    line({u"<title>Reciprocal Links to ", D, u" - ", date, u" ", time, u"</title>"});
+    line({u"</head>"});
+    line({u"<body>"});
+    line({u"<h1>", D, u"</h1>"});
+    line({u"Date: ", date, u"<BR>"});
+    line({u"Time: ", time, u"<BR><BR>"});
+    line({u"<hr>"});
+    line({u"<b>Site Statistics</b><BR><BR>"});
+    line({u"Number of sites: ", number(sites), u"<BR>"});
+    line({u"Number of pages scanned: ", number(source.pagesScanned), u"<BR>"});
+    line({u"Number of reciprocal links found: ", number(source.linksFound), u"<BR>"});
+    line({u"Number of direct links: ", number(counts.direct), u"<BR>"});
+    line({u"Number of indirect links: ", number(counts.indirect), u"<BR>"});
+    line({u"Number of non-linking sites: ", number(counts.nonLinking), u"<BR>"});
+    line({u"Number of error pages: ", number(source.errors.size()), u"<BR>"});
+    line({u"<hr>"});
+    line({u"<b>Percentages/Averages</b><BR><BR>"});
+    line({u"Percentage of sites with reciprocal links: ",
+          ratio((double(counts.direct) + counts.indirect) * 100.0), u"%<BR>"});
+    line({u"Percentage of non-linking sites: ", ratio(double(counts.nonLinking) * 100.0), u"%<BR>"});
+    line({u"Average number of pages scanned per site: ", ratio(double(source.pagesScanned)), u"<BR>"});
+    line({u"<HR>"});
+
+    line({u"<b>Individual Sites</b><BR><BR>"});
+    line({u"<table border=1>"});
+    line({u"<th>Site</th><th>Links Expected</th>"});
+    for (const ReportSource::Site& site : source.sites) {
+        out << u"<tr><td>";
+        out.link(site.website);
+        out << u"</td><td>";
+        out.html(site.expected);
+        out << u"</td><td>";
+        out.html(site.htmlLink);
+        out << u"</td></tr>";
+        out.line();
+    }
+    line({u"</table>"});
+    line({u"<HR>"});
+
+    line({u"<b>Individual Site Results</b><BR><BR>"});
+    line({u"<table border=1>"});
+    line({u"<th>Site</th><th>Status</th><th>Linking URL</th>"});
+    for (const ReportSource::Result& result : source.results) {
+        out << u"<tr><td>";
+        out.link(result.site);
+        out << u"</td><td>";
+        out.html(result.status);
+        out << u"</td><td>";
+        out.link(result.url);
+        out << u"</td></tr>";
+        out.line();
+    }
+    line({u"</table>"});
+    line({u"<HR>"});
+
+    line({u"<b>Error Pages</b><BR><BR>"});
+    line({u"<table border=1>"});
+    line({u"<th>Error</th><th>URL</th>"});
+    for (const ReportSource::Error& error : source.errors) {
+        out << u"<tr><td>";
+        out.html(error.error);
+        out << u"</td><td>";
+        out.link(error.url);
+        out << u"</td></tr>";
+        out.line();
+    }
+    line({u"</table>"});
+    line({u"</body>"});
+    line({u"</html>"});
+    return out.ok();
 }
 
 QString BuildReport(const QString& domain, const ListItems& List1, const ListItems& List3, const ListItems& lstErr,
                     const ScanStatistics& stats, const QDateTime& now, const QLocale& locale)
 {
-    const ReportCounts counts = CountReportStatuses(List3);
-    const qint64 sites = List1.count();
-    const QString D = ReportHtmlText(domain);
-    const QString date = ReportHtmlText(ShortDate(now, locale));
-    const QString time = ReportHtmlText(LongTime(now, locale));
-    const QString br = QStringLiteral("<BR>");
-
-    QStringList lines;
-    lines << QStringLiteral("<html>") << QStringLiteral("<head>")
-          << QStringLiteral("<title>Reciprocal Links to ") + D + QStringLiteral(" - ") + date + QLatin1Char(' ')
-                 + time + QStringLiteral("</title>")
-          << QStringLiteral("</head>") << QStringLiteral("<body>")
-          << QStringLiteral("<h1>") + D + QStringLiteral("</h1>")
-          << QStringLiteral("Date: ") + date + br
-          << QStringLiteral("Time: ") + time + QStringLiteral("<BR><BR>")
-          << QStringLiteral("<hr>")
-          << QStringLiteral("<b>Site Statistics</b><BR><BR>")
-          << QStringLiteral("Number of sites: ") + QString::number(sites) + br
-          << QStringLiteral("Number of pages scanned: ") + QString::number(stats.lStatPagesScanned) + br
-          << QStringLiteral("Number of reciprocal links found: ") + QString::number(stats.lStatLinksFound) + br
-          << QStringLiteral("Number of direct links: ") + QString::number(counts.direct) + br
-          << QStringLiteral("Number of indirect links: ") + QString::number(counts.indirect) + br
-          << QStringLiteral("Number of non-linking sites: ") + QString::number(counts.nonLinking) + br
-          << QStringLiteral("Number of error pages: ") + QString::number(lstErr.count()) + br
-          << QStringLiteral("<hr>")
-          << QStringLiteral("<b>Percentages/Averages</b><BR><BR>")
-          << QStringLiteral("Percentage of sites with reciprocal links: ")
-                 + ReportHtmlText(Ratio((double(counts.direct) + counts.indirect) * 100.0, sites, locale))
-                 + QStringLiteral("%<BR>")
-          << QStringLiteral("Percentage of non-linking sites: ")
-                 + ReportHtmlText(Ratio(double(counts.nonLinking) * 100.0, sites, locale)) + QStringLiteral("%<BR>")
-          << QStringLiteral("Average number of pages scanned per site: ")
-                 + ReportHtmlText(Ratio(double(stats.lStatPagesScanned), sites, locale)) + br
-          << QStringLiteral("<HR>");
-
-    lines << QStringLiteral("<b>Individual Sites</b><BR><BR>") << QStringLiteral("<table border=1>")
-          << QStringLiteral("<th>Site</th><th>Links Expected</th>");
-    for (int row = 1; row <= List1.count(); ++row)
-        lines << QStringLiteral("<tr><td>") + Link(List1.text(row)) + QStringLiteral("</td><td>")
-                     + ReportHtmlText(List1.subItem(row, 1)) + QStringLiteral("</td><td>")
-                     + ReportHtmlText(List1.subItem(row, 2)) + QStringLiteral("</td></tr>");
-    lines << QStringLiteral("</table>") << QStringLiteral("<HR>");
-
-    lines << QStringLiteral("<b>Individual Site Results</b><BR><BR>") << QStringLiteral("<table border=1>")
-          << QStringLiteral("<th>Site</th><th>Status</th><th>Linking URL</th>");
-    for (int row = 1; row <= List3.count(); ++row)
-        lines << QStringLiteral("<tr><td>") + Link(List3.text(row)) + QStringLiteral("</td><td>")
-                     + ReportHtmlText(List3.subItem(row, 1)) + QStringLiteral("</td><td>")
-                     + Link(List3.subItem(row, 3)) + QStringLiteral("</td></tr>");
-    lines << QStringLiteral("</table>") << QStringLiteral("<HR>");
-
-    lines << QStringLiteral("<b>Error Pages</b><BR><BR>") << QStringLiteral("<table border=1>")
-          << QStringLiteral("<th>Error</th><th>URL</th>");
-    for (int row = 1; row <= lstErr.count(); ++row)
-        lines << QStringLiteral("<tr><td>") + ReportHtmlText(lstErr.text(row)) + QStringLiteral("</td><td>")
-                     + Link(lstErr.subItem(row, 1)) + QStringLiteral("</td></tr>");
-    lines << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
-
     QString text;
-    for (const QString& line : lines)
-        text += line + CrLf;
+    BuildReportPieces(TakeReportSource(domain, List1, List3, lstErr, stats),
+                      [&text](QStringView piece) {
+                          text += piece;
+                          return true;
+                      },
+                      now, locale);
     return text;
 }
 
@@ -236,6 +381,77 @@ bool WriteReport(const QString& path, const QString& text, QString* error)
 {
     // Written beside the old report and renamed over it: a failed write keeps the old one.
     return ReplaceFileContents(path, (text + CrLf).toUtf8(), error);
+}
+
+qsizetype ReportSource::chars() const
+{
+    qsizetype n = domain.size();
+    for (const Site& site : sites)
+        n += site.website.size() + site.expected.size() + site.htmlLink.size();
+    for (const Result& result : results)
+        n += result.site.size() + result.status.size() + result.url.size();
+    for (const Error& e : errors)
+        n += e.error.size() + e.url.size();
+    return n;
+}
+
+ReportWriteResult WriteReportFrom(const QString& path, const ReportSource& source, const AutomationYield& yield,
+                                  const QDateTime& now, const QLocale& locale)
+{
+    // The file's bytes in pieces of about a megabyte: the report is never held as one
+    // text. A long one lets other events run between pieces, once a slice of time has
+    // passed; a short one is written at once, as it always was.
+    constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+    QList<QByteArray> chunks;
+    QByteArray chunk;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const AutomationYield none;
+    SlicedYield slices(source.chars() >= kLongReportChars ? yield : none);
+    ReportWriteResult result;
+    const auto encode = [&](QStringView text) {
+        while (!text.isEmpty()) {
+            if (chunk.capacity() < kChunkBytes)
+                chunk.reserve(kChunkBytes + 64);
+            qsizetype take = std::min(text.size(), std::max<qsizetype>(1, (kChunkBytes - chunk.size()) / 3));
+            // A pair of surrogates stays in one piece.
+            if (take < text.size() && QChar::isHighSurrogate(text[take - 1].unicode()) && take > 1)
+                --take;
+            const qsizetype at = chunk.size();
+            chunk.resize(at + utf8.requiredSpace(take));
+            char* end = utf8.appendToBuffer(chunk.data() + at, text.first(take));
+            chunk.truncate(end - chunk.constData());
+            text = text.sliced(take);
+            if (chunk.size() * 3 >= kChunkBytes * 2)
+                chunks.append(std::exchange(chunk, QByteArray()));
+            if (!slices.goOn())
+                return false;
+        }
+        return true;
+    };
+    if (!BuildReportPieces(source, encode, now, locale) || !encode(CrLf)) {
+        result.stopped = true;
+        return result;
+    }
+    if (!chunk.isEmpty())
+        chunks.append(std::exchange(chunk, QByteArray()));
+
+    qsizetype next = 0;
+    FileWriteFailure failure;
+    result.ok = ReplaceFileFrom(
+        path,
+        [&](QByteArray& piece) {
+            if (next > 0 && !slices.goOn()) {
+                result.stopped = true;
+                return false;
+            }
+            if (next < chunks.size())
+                piece = std::exchange(chunks[next++], QByteArray());
+            return true;
+        },
+        &failure);
+    if (!result.ok && !result.stopped)
+        result.error = failure.reason;
+    return result;
 }
 
 QString ReportWriteFailedMessage(const QString& path, const QString& reason)

@@ -6,8 +6,12 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
+#include <QVector>
 #include <QtGlobal>
 #include <functional>
+
+#include "base/yield.h"
 
 class ListItems;
 class ScanStatistics;
@@ -47,6 +51,52 @@ QString BuildReport(const QString& domain, const ListItems& List1, const ListIte
 // Written beside it and renamed over it: false when that failed, and the old file stays;
 // *error (when given) then says why.
 bool WriteReport(const QString& path, const QString& text, QString* error = nullptr);
+
+// What BuildReport reads of the lists and the statistics, taken at one moment: a report
+// built from it while other events run shows the lists as they were when it was taken.
+struct ReportSource {
+    struct Site {
+        QString website, expected, htmlLink;
+    };
+    struct Result {
+        QString site, status, url;
+    };
+    struct Error {
+        QString error, url;
+    };
+    QString domain;
+    QVector<Site> sites;
+    QVector<Result> results;
+    QVector<Error> errors;
+    qint32 pagesScanned = 0;
+    qint32 linksFound = 0;
+    // The characters of all its texts.
+    qsizetype chars() const;
+};
+ReportSource TakeReportSource(const QString& domain, const ListItems& List1, const ListItems& List3,
+                              const ListItems& lstErr, const ScanStatistics& stats);
+
+// BuildReport's text, handed out a piece at a time, in order; `piece` answers false to
+// stop, and so does this then.
+using ReportPiece = std::function<bool(QStringView piece)>;
+bool BuildReportPieces(const ReportSource& source, const ReportPiece& piece,
+                       const QDateTime& now = QDateTime::currentDateTime(), const QLocale& locale = QLocale());
+
+// A report made from this many characters or more is built and written with turns of
+// the event loop between its pieces.
+inline constexpr qsizetype kLongReportChars = qsizetype(1) << 20;
+
+struct ReportWriteResult {
+    bool ok = false;
+    bool stopped = false; // the yield said stop: nothing written, the old file stays
+    QString error;        // why the write failed
+};
+// WriteReport of the report built from `source`, never held whole: the same bytes, a
+// piece at a time. For a long report `yield` runs between the pieces once a slice of
+// time has passed; when it answers false the old file stays.
+ReportWriteResult WriteReportFrom(const QString& path, const ReportSource& source, const AutomationYield& yield,
+                                  const QDateTime& now = QDateTime::currentDateTime(),
+                                  const QLocale& locale = QLocale());
 
 // What the window says when the report could not be written.
 QString ReportWriteFailedMessage(const QString& path, const QString& reason);

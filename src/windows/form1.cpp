@@ -498,13 +498,28 @@ void Form1::txtTimeout_Change()
 void Form1::CreateReport()
 {
     const QString path = ReportPath();
+    // A long report is written a piece at a time with the window's events between: a
+    // report begun meanwhile (a scan started and stopped) supersedes it, and once the
+    // window is closing it is finished without further turns.
+    const quint64 mine = ++reportSerial;
+    const QPointer<Form1> self(this);
+    const AutomationYield yield = [self, mine] {
+        if (!self || self->reportSerial != mine)
+            return false;
+        if (!self->bClosing)
+            QCoreApplication::processEvents();
+        return self && self->reportSerial == mine;
+    };
+    const ReportWriteResult written =
+        WriteReportFrom(path, TakeReportSource(txtDomain->text(), list1, list3, listErr, stats), yield);
+    if (written.stopped)
+        return;
     // A report that could not be written leaves the old one, which is not shown as new;
     // the user learns why instead of finding the old report.
-    QString error;
-    if (WriteReport(path, BuildReport(txtDomain->text(), list1, list3, listErr, stats), &error))
+    if (written.ok)
         WebBrowser2->NavigateFile(path);
     else
-        MsgBox(this, ReportWriteFailedMessage(path, error));
+        MsgBox(this, ReportWriteFailedMessage(path, written.error));
 }
 
 void Form1::Command8_Click()

@@ -55,6 +55,7 @@ public:
     // A project was opened while a scan ran: the rows that scan adds mark it unsaved.
     bool bScanRowsUnsaved = false;
     bool bClosing = false;        // the window accepted its close
+    quint64 reportSerial = 0;     // counts the reports begun
     bool bSimpleView = false;
     bool bResizedOnce = false;
     bool bSized = false;
