@@ -93,5 +93,8 @@ bool OpenProgramFile(const QString& path, QFile& file);
 // changes. The last two files written stay open (in each thread) while their names
 // still lead to them.
 void OverwriteScratchFile(const QString& path, QByteArrayView bytes);
+// The same, written kYieldSliceChars bytes at a time with the yield after each slice;
+// false once it says stop, the file then holding part of the bytes.
+bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between);
 // Closes the scratch files OverwriteScratchFile keeps open in this thread.
 void CloseScratchFiles();

@@ -2,6 +2,7 @@
 
 #include "base/fold_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString ReplaceNoCase(const QString& text, const QString& what, const QString& with)
@@ -65,6 +66,30 @@ QString ThreeDigits(qint64 n)
     while (s.size() < 3)
         s.prepend(QLatin1Char('0'));
     return s;
+}
+
+std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, const AutomationYield& between)
+{
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size();
+    QString out(size, Qt::Uninitialized);
+    QChar* to = out.data();
+    qsizetype sinceYield = 0;
+    for (QStringView part : parts) {
+        while (!part.isEmpty()) {
+            const qsizetype take = between ? std::min(part.size(), kYieldSliceChars - sinceYield) : part.size();
+            to = std::copy(part.data(), part.data() + take, to);
+            part = part.sliced(take);
+            sinceYield += take;
+            if (between && sinceYield >= kYieldSliceChars) {
+                sinceYield = 0;
+                if (!between())
+                    return std::nullopt;
+            }
+        }
+    }
+    return out;
 }
 
 QString TrimBlanks(const QString& text)
