@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/yield.h"
+#include "support/counting_yield.h"
 
 class TestCodePage : public QObject {
     Q_OBJECT
@@ -14,7 +15,27 @@ private slots:
     void ansiCodePage();
     void ansiCodePageAtAnyPosition();
     void ansiCodePageInPieces();
+    void decodedInSlices();
 };
+
+// Bytes of millions are decoded a slice at a time, the yield after each slice; a stop
+// gives nothing and no further yield.
+void TestCodePage::decodedInSlices()
+{
+    QRandomGenerator rng(11);
+    QByteArray bytes(2 * kYieldSliceChars + kYieldSliceChars / 2, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(rng.bounded(256));
+    CountingYield counted;
+    const std::optional<QString> text = DecodeAnsi(bytes, counted.yield());
+    QVERIFY(text.has_value());
+    QVERIFY(*text == DecodeAnsi(bytes));
+    QCOMPARE(counted.calls, 3);
+
+    CountingYield stopped{0, 2};
+    QVERIFY(!DecodeAnsi(bytes, stopped.yield()).has_value());
+    QCOMPARE(stopped.calls, 2);
+}
 
 void TestCodePage::ansiCodePage()
 {

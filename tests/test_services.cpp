@@ -3,6 +3,7 @@
 
 #include "app/test_hooks.h"
 #include "base/services.h"
+#include "support/counting_yield.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -49,6 +50,8 @@ private slots:
     void copyIntoReadOnlyFolder();
     void scratchWriters_data();
     void scratchWriters();
+    void scratchWrittenInSlices_data();
+    void scratchWrittenInSlices();
 
     void appPathOverride();
     void userSaves_data();
@@ -333,6 +336,41 @@ void TestServices::scratchWriters()
     QVERIFY(QFileInfo(path).isFile());
     QTEST(ReadFile(path), "expected");
     QCOMPARE(ReadFile(outside), QByteArray("outside"));
+}
+
+void TestServices::scratchWrittenInSlices_data()
+{
+    QTest::addColumn<qsizetype>("oldSize");
+    QTest::newRow("over a longer file") << 3 * kYieldSliceChars;
+    QTest::newRow("over a shorter file") << qsizetype(10);
+    QTest::newRow("over nothing") << qsizetype(-1);
+}
+
+// Megabytes are written over the scratch file a slice at a time, the yield after each;
+// a stop leaves the slices written so far.
+void TestServices::scratchWrittenInSlices()
+{
+    QFETCH(qsizetype, oldSize);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scratch.txt");
+    if (oldSize >= 0)
+        QVERIFY(WriteFile(path, QByteArray(oldSize, 'o')));
+    QByteArray bytes(2 * kYieldSliceChars + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 23);
+    CountingYield counted;
+    QVERIFY(OverwriteScratchFile(path, bytes, counted.yield()));
+    QCOMPARE(counted.calls, 3);
+    QVERIFY(ReadFile(path) == bytes);
+
+    const QByteArray other(bytes.size(), 'z');
+    CountingYield stopped{0, 1};
+    QVERIFY(!OverwriteScratchFile(path, other, stopped.yield()));
+    QCOMPARE(stopped.calls, 1);
+    const QByteArray kept = ReadFile(path);
+    QVERIFY(kept.first(kYieldSliceChars) == other.first(kYieldSliceChars));
+    QVERIFY(kept.sliced(kYieldSliceChars) == bytes.sliced(kYieldSliceChars));
+    CloseScratchFiles();
 }
 
 // A save to a path the user chose: a link to a file (or to nothing yet) is followed and

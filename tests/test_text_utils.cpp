@@ -5,10 +5,51 @@
 
 #include "base/statistics.h"
 #include "base/text_utils.h"
+#include "support/counting_yield.h"
 
 class TestTextUtils : public QObject {
     Q_OBJECT
 private slots:
+    // Parts of millions of characters are copied a slice at a time, the yield after
+    // each full slice; a stop gives nothing and no further yield.
+    void joinInSlices_data()
+    {
+        QTest::addColumn<qsizetype>("a");
+        QTest::addColumn<qsizetype>("b");
+        QTest::addColumn<qsizetype>("c");
+        const qsizetype s = kYieldSliceChars;
+        QTest::newRow("short") << qsizetype(3) << qsizetype(0) << qsizetype(9);
+        QTest::newRow("one slice exactly") << qsizetype(0) << s << qsizetype(0);
+        QTest::newRow("slices end inside parts") << qsizetype(13) << 2 * s + 7 << s - 5;
+        QTest::newRow("a slice ends between parts") << s - 1 << qsizetype(1) << s + 2;
+    }
+    void joinInSlices()
+    {
+        QFETCH(qsizetype, a);
+        QFETCH(qsizetype, b);
+        QFETCH(qsizetype, c);
+        // Every character tells its place, so a piece copied twice or skipped shows.
+        QString all(a + b + c, Qt::Uninitialized);
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all[i] = QChar(char16_t(0x21 + i % 0x5000));
+        const QStringView v(all);
+        CountingYield counted;
+        const std::optional<QString> joined =
+            JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, counted.yield());
+        QVERIFY(joined.has_value());
+        QVERIFY(*joined == all);
+        QCOMPARE(counted.calls, int(all.size() / kYieldSliceChars));
+
+        const std::optional<QString> plain = JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, {});
+        QVERIFY(plain.has_value() && *plain == all);
+
+        CountingYield stopped{0, 1};
+        const std::optional<QString> none =
+            JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, stopped.yield());
+        QCOMPARE(none.has_value(), all.size() < kYieldSliceChars);
+        QCOMPARE(stopped.calls, all.size() < kYieldSliceChars ? 0 : 1);
+    }
+
     void toInt16_data()
     {
         QTest::addColumn<QString>("text");

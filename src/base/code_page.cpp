@@ -62,37 +62,53 @@ QString DecodeAnsi(QByteArrayView bytes)
     return text;
 }
 
+void DecodeAnsiTo(QByteArrayView bytes, QChar* out)
+{
+    const uchar* in = reinterpret_cast<const uchar*>(bytes.data());
+    char16_t* to = reinterpret_cast<char16_t*>(out);
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none is one of 0x80 to 0x9F (below 0xA0 taken as
+    // signed), widened as they are.
+    const __m128i limit = _mm_set1_epi8(char(0xA0));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)) != 0) {
+            for (qsizetype k = i; k < i + 16; ++k)
+                to[k] = in[k] < 0x80 || in[k] >= 0xA0 ? char16_t(in[k]) : kHighControls[in[k] - 0x80];
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        to[i] = in[i] < 0x80 || in[i] >= 0xA0 ? char16_t(in[i]) : kHighControls[in[i] - 0x80];
+}
+
+std::optional<QString> DecodeAnsi(QByteArrayView bytes, const AutomationYield& between)
+{
+    if (!between)
+        return DecodeAnsi(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size(); at += kYieldSliceChars) {
+        DecodeAnsiTo(bytes.sliced(at, std::min(kYieldSliceChars, bytes.size() - at)), text.data() + at);
+        if (!between())
+            return std::nullopt;
+    }
+    return text;
+}
+
 std::optional<QString> DecodeAnsi(QByteArrayView bytes, SlicedYield& slices, qsizetype piece)
 {
     piece = std::max<qsizetype>(piece, 1);
     QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         if (at > 0 && !slices.goOn())
             return std::nullopt;
-        const qsizetype n = std::min(piece, bytes.size() - at);
-        const uchar* in = reinterpret_cast<const uchar*>(bytes.data()) + at;
-        char16_t* to = out + at;
-        const auto one = [in, to](qsizetype k) {
-            to[k] = in[k] >= 0x80 && in[k] < 0xA0 ? kHighControls[in[k] - 0x80] : char16_t(in[k]);
-        };
-        qsizetype i = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i limit = _mm_set1_epi8(char(0xA0)); // as in DecodeAnsi
-        for (; i + 16 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            if (_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)) != 0) {
-                for (qsizetype k = i; k < i + 16; ++k)
-                    one(k);
-                continue;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
-        }
-#endif
-        for (; i < n; ++i)
-            one(i);
+        DecodeAnsiTo(bytes.sliced(at, std::min(piece, bytes.size() - at)), text.data() + at);
     }
     return text;
 }

@@ -4,15 +4,19 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
 #include <optional>
 
-class SlicedYield;
+#include "base/yield.h"
 
 // Windows-1252 text, one character per byte. The five bytes the code page leaves
 // unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the
 // same number, so every byte survives a round trip.
 QString DecodeAnsi(QByteArrayView bytes);
+// The same into `out`, which has room for bytes.size() characters.
+void DecodeAnsiTo(QByteArrayView bytes, QChar* out);
+// DecodeAnsi a slice at a time, the yield running after each kYieldSliceChars bytes;
+// nothing once it says stop.
+std::optional<QString> DecodeAnsi(QByteArrayView bytes, const AutomationYield& between);
 // The same, `piece` bytes at a time with slices.goOn() between them, for a text big
 // enough to hold the window up; nothing when goOn() said no.
 std::optional<QString> DecodeAnsi(QByteArrayView bytes, SlicedYield& slices, qsizetype piece = qsizetype(1) << 20);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -323,15 +324,39 @@ int PageFileDescriptor(const QByteArray& path, off_t& size)
 
 void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
 {
+    OverwriteScratchFile(path, bytes, {});
+}
+
+bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between)
+{
+    const QByteArray name = QFile::encodeName(path);
     off_t before = 0;
-    const int fd = PageFileDescriptor(QFile::encodeName(path), before);
+    int fd = PageFileDescriptor(name, before);
     if (fd < 0)
-        return;
-    const size_t done = WriteAll(fd, bytes, 0);
+        return true;
+    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(bytes.size(), 1);
+    size_t done = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += slice) {
+        const qsizetype size = std::min(slice, bytes.size() - at);
+        if (at > 0) {
+            // Other events ran: the descriptor is the kept one only while the name
+            // still leads to its file.
+            off_t ignored = 0;
+            if ((fd = PageFileDescriptor(name, ignored)) < 0)
+                return true;
+        }
+        const size_t written = WriteAll(fd, bytes.sliced(at, size), off_t(at));
+        done += written;
+        if (written < size_t(size))
+            break;
+        if (between && !between())
+            return false;
+    }
     // A plain truncation to nothing first is no way out: ext4 writes such a file out
     // at close.
     if (before > off_t(done))
         (void)::ftruncate(fd, off_t(done));
+    return true;
 }
 
 ScratchFileWriter::ScratchFileWriter(const QString& path) : m_path(QFile::encodeName(path)) {}

@@ -68,6 +68,30 @@ QString ThreeDigits(qint64 n)
     return s;
 }
 
+std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, const AutomationYield& between)
+{
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size();
+    QString out(size, Qt::Uninitialized);
+    QChar* to = out.data();
+    qsizetype sinceYield = 0;
+    for (QStringView part : parts) {
+        while (!part.isEmpty()) {
+            const qsizetype take = between ? std::min(part.size(), kYieldSliceChars - sinceYield) : part.size();
+            to = std::copy(part.data(), part.data() + take, to);
+            part = part.sliced(take);
+            sinceYield += take;
+            if (between && sinceYield >= kYieldSliceChars) {
+                sinceYield = 0;
+                if (!between())
+                    return std::nullopt;
+            }
+        }
+    }
+    return out;
+}
+
 QString TrimBlanks(const QString& text)
 {
     qsizetype begin = 0;

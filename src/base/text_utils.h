@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 
 #include "base/yield.h"
@@ -33,6 +34,11 @@ inline qint32 SaturatingAdd(qint32 value, qint32 add)
         return INT32_MIN;
     return qint32(sum);
 }
+
+// The parts run together. With a yield, the copy goes kYieldSliceChars characters at a
+// time with the yield after each slice, and gives nothing once it says stop: a text of
+// millions of characters takes tens of milliseconds to copy whole.
+std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, const AutomationYield& between);
 
 // Blanks (spaces only) removed from both ends, as typed and extracted texts are trimmed.
 QString TrimBlanks(const QString& text);

@@ -4,10 +4,15 @@
 // step may go on (false once the window is closing or gone).
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <functional>
 
 using AutomationYield = std::function<bool()>;
+
+// Work over a text of millions of characters runs the yield after each slice of this
+// many: copying or converting it whole takes tens of milliseconds.
+inline constexpr qsizetype kYieldSliceChars = qsizetype(1) << 20;
 
 // Runs the yield when there is one; no yield means "go on".
 inline bool YieldAndGoOn(const AutomationYield& yield) { return !yield || yield(); }
