@@ -36,6 +36,30 @@ qsizetype FindHref(QStringView text, qsizetype from)
     return -1;
 }
 
+// From this length on a link's searches run a character at a time no more.
+constexpr qsizetype kLongLinkChars = 4096;
+
+// The first quote or ">" among all but the last character of `text`, or -1.
+qsizetype ValueEnd(QStringView text)
+{
+    const qsizetype limit = text.size() - 1;
+    if (text.size() >= kLongLinkChars) {
+        qsizetype end = -1;
+        for (const QLatin1Char c : {QLatin1Char('\''), QLatin1Char('"'), QLatin1Char('>')}) {
+            const qsizetype at = text.first(end >= 0 ? end : std::max<qsizetype>(limit, 0)).indexOf(c);
+            if (at >= 0)
+                end = at;
+        }
+        return end;
+    }
+    for (qsizetype j = 0; j < limit; ++j) {
+        const QChar c = text[j];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>'))
+            return j;
+    }
+    return -1;
+}
+
 // Working text of one line: on the stack for all but very long values.
 using Buffer = QVarLengthArray<char16_t, 256>;
 
@@ -59,6 +83,15 @@ void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buf
 // ignoring case. One pass over the link instead of a search for each.
 bool HasDroppedWord(QStringView link)
 {
+    // A long link is searched once for each, eight characters at a time.
+    if (link.size() >= kLongLinkChars) {
+        if (link.contains(QLatin1Char('#')))
+            return true;
+        for (const char* word : {"javascript", "mailto", "file://", "unsaved:"})
+            if (FoldSearch::ContainsNoCase(link, QLatin1StringView(word)))
+                return true;
+        return false;
+    }
     for (qsizetype i = 0; i < link.size(); ++i) {
         const char16_t c = FoldSearch::FoldAscii(link[i].unicode());
         if (c == u'#')
@@ -74,9 +107,14 @@ bool HasDroppedWord(QStringView link)
 
 QString ExtractHrefLink(QStringView line)
 {
+    return *ExtractHrefLink(line, {});
+}
+
+std::optional<QString> ExtractHrefLink(QStringView line, const AutomationYield& between)
+{
     const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
     if (at < 0)
-        return {};
+        return QString();
     // Only the text up to the first ">" can hold the value's end: the quote removals
     // below never reach across a ">" (it is in neither of their texts) and never
     // remove one. One more character is kept, so that ">" is not the last character,
@@ -98,14 +136,7 @@ QString ExtractHrefLink(QStringView line)
         if (k < from.size() && from[k] == QLatin1Char('\''))
             ++k;
         const QStringView rest = from.mid(k);
-        qsizetype end = -1;
-        for (qsizetype j = 0; j + 1 < rest.size(); ++j) {
-            const QChar c = rest[j];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-                end = j;
-                break;
-            }
-        }
+        const qsizetype end = ValueEnd(rest);
         // Without an end the cut may reach into "href=" itself: the general way below.
         read = end >= 0 || rest.size() >= 2;
         if (read)
@@ -119,14 +150,7 @@ QString ExtractHrefLink(QStringView line)
         // The value ends at the first quote or ">" among all but the last character;
         // without one, the last two characters go (the ending repairs of resolution
         // complete ".ht", ".as" and ".ph").
-        qsizetype end = -1;
-        for (qsizetype k = 0; k + 1 < working.size(); ++k) {
-            const QChar c = working[k];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-                end = k;
-                break;
-            }
-        }
+        const qsizetype end = ValueEnd(working);
         ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
                     QLatin1StringView("href="), {}, first);
         link = View(first);
@@ -140,7 +164,7 @@ QString ExtractHrefLink(QStringView line)
         link.truncate(blank);
 
     if (link.size() < 6 || HasDroppedWord(link))
-        return {};
+        return QString();
     // Each ending holds one ".", at its start: a link can end in one only from its
     // last ".", so that tail is compared once with each.
     const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
@@ -148,12 +172,19 @@ QString ExtractHrefLink(QStringView line)
         const QStringView tail = link.mid(dot);
         for (const QLatin1StringView ending : kSkippedEndings)
             if (tail.size() == ending.size() && tail == ending)
-                return {};
+                return QString();
     }
-    return link.toString();
+    if (!between)
+        return link.toString();
+    return JoinInSlices({link}, between);
 }
 
 QString NormaliseHrefs(QString page)
+{
+    return *NormaliseHrefs(std::move(page), {});
+}
+
+std::optional<QString> NormaliseHrefs(QString page, const AutomationYield& between)
 {
     // Two passes over the page, one to size the result and one to write it. Replacing
     // in place moves the rest of the page at every few "href=", which takes seconds on
@@ -189,14 +220,32 @@ QString NormaliseHrefs(QString page)
 
     QString out(size, Qt::Uninitialized);
     QChar* to = out.data();
+    // The text between the "href=" goes over in slices when there is a yield.
+    qsizetype sinceYield = 0;
+    const auto copy = [&](qsizetype from, qsizetype end) {
+        while (from < end) {
+            const qsizetype take = between ? std::min(end - from, kYieldSliceChars - sinceYield) : end - from;
+            to = std::copy(text.data() + from, text.data() + from + take, to);
+            from += take;
+            sinceYield += take;
+            if (between && sinceYield >= kYieldSliceChars) {
+                sinceYield = 0;
+                if (!between())
+                    return false;
+            }
+        }
+        return true;
+    };
     qsizetype from = 0;
     for (const Href& h : hrefs) {
-        to = std::copy(text.data() + from, text.data() + h.at, to);
+        if (!copy(from, h.at))
+            return std::nullopt;
         for (const char c : {'\r', '\n', 'h', 'r', 'e', 'f', '='})
             *to++ = QLatin1Char(c);
         from = h.at + 5 + h.blanks;
     }
-    std::copy(text.data() + from, text.data() + text.size(), to);
+    if (!copy(from, text.size()))
+        return std::nullopt;
     return out;
 }
 
@@ -255,10 +304,16 @@ QString WithoutLineBreaks(QStringView text)
 
 void WithoutLineBreaksInto(QStringView text, QString& out)
 {
-    out.resize(text.size());
-    const char16_t* in = text.utf16();
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
-    const qsizetype n = text.size();
+    WithoutLineBreaksInto(text, out, {});
+}
+
+namespace {
+
+// The piece without CR and LF, written at `to`; the characters written.
+qsizetype CopyWithoutLineBreaks(QStringView piece, char16_t* to)
+{
+    const char16_t* in = piece.utf16();
+    const qsizetype n = piece.size();
     qsizetype i = 0;
     qsizetype kept = 0;
 #if defined(__SSE2__)
@@ -280,5 +335,22 @@ void WithoutLineBreaksInto(QStringView text, QString& out)
     for (; i < n; ++i)
         if (in[i] != u'\r' && in[i] != u'\n')
             to[kept++] = in[i];
+    return kept;
+}
+
+} // namespace
+
+bool WithoutLineBreaksInto(QStringView text, QString& out, const AutomationYield& between)
+{
+    out.resize(text.size());
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(text.size(), 1);
+    qsizetype kept = 0;
+    for (qsizetype at = 0; at < text.size(); at += slice) {
+        kept += CopyWithoutLineBreaks(text.sliced(at, std::min(slice, text.size() - at)), to + kept);
+        if (between && !between())
+            return false;
+    }
     out.truncate(kept);
+    return true;
 }

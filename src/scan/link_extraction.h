@@ -6,13 +6,22 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "base/yield.h"
 
 QString ExtractHrefLink(QStringView line);
+// The same, the link copied out of the line with the yield between slices (JoinInSlices);
+// nothing once it says stop.
+std::optional<QString> ExtractHrefLink(QStringView line, const AutomationYield& between);
 
 // The page as page saving leaves it for reading: blanks after "href=" removed (eight
 // passes, from eight blanks down to one), then a line break put before every "href=",
 // which is written in lower case.
 QString NormaliseHrefs(QString page);
+// The same, the yield running after each kYieldSliceChars characters written; nothing
+// once it says stop.
+std::optional<QString> NormaliseHrefs(QString page, const AutomationYield& between);
 
 // The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
 QStringList PageLines(const QString& page);
@@ -33,6 +42,9 @@ private:
 QString WithoutLineBreaks(QStringView text);
 // The same, written into `out`, whose memory is reused when nothing else shares it.
 void WithoutLineBreaksInto(QStringView text, QString& out);
+// The same, the yield running after each kYieldSliceChars characters read; false once
+// it says stop (`out` then holds part of the text).
+bool WithoutLineBreaksInto(QStringView text, QString& out, const AutomationYield& between);
 
 // The lines PageLines gives for the page followed by CR LF (as the page file holds
 // it), as views into `page`.

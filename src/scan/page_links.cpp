@@ -22,24 +22,28 @@
 namespace {
 
 constexpr qint64 kLineSliceMs = 10;
-// A link this long takes tens of milliseconds at each step: clicks and timers get a
-// turn between its steps, not only after it.
-constexpr qsizetype kLongLinkChars = qsizetype(1) << 20;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
 
 // Writes a scratch page file: the text in the single-byte code page, then CR LF,
 // over the old one in place (the scan writes four a page). The scan goes on whether
-// or not it could.
-void WriteScratch(const QString& name, QStringView text)
+// or not it could. With a yield, the text is encoded and written a slice at a time with
+// the yield between; once it says stop the answer is false, and the file holds what
+// was written by then.
+bool WriteScratch(const QString& name, QStringView text, const AutomationYield& between = {})
 {
     thread_local QByteArray bytes;
     bytes.resize(text.size() + 2);
-    EncodeAnsiTo(text, bytes.data());
+    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(text.size(), 1);
+    for (qsizetype at = 0; at < text.size(); at += slice) {
+        EncodeAnsiTo(text.sliced(at, std::min(slice, text.size() - at)), bytes.data() + at);
+        if (between && !between())
+            return false;
+    }
     bytes[text.size()] = '\r';
     bytes[text.size() + 1] = '\n';
-    OverwriteScratchFile(AppPath() + QLatin1Char('/') + name, bytes);
+    return OverwriteScratchFile(AppPath() + QLatin1Char('/') + name, bytes, between);
 }
 
 bool IsRedirectMarker(QStringView line)
@@ -85,7 +89,13 @@ void ScanEngine::SavePage(QString& page, int index)
     if (FoldSearch::ContainsNoCase(page, QLatin1StringView("<?php")))
         strNote = QStringLiteral("Server Script Error");
 
-    page = NormaliseHrefs(page);
+    // A page of megabytes takes tens of milliseconds at each copy or conversion below:
+    // they go a slice at a time, other events running between the slices.
+    const AutomationYield slices = SliceTurns(page.size(), serial);
+    std::optional<QString> normalised = NormaliseHrefs(page, slices);
+    if (!normalised)
+        return;
+    page = std::move(*normalised);
 
     host.SetStatusText(2, QStringLiteral("Saving to HTML"));
     const QString pageFile = QStringLiteral("html%1.txt").arg(index);
@@ -95,7 +105,8 @@ void ScanEngine::SavePage(QString& page, int index)
     YieldToEvents();
     if (Abandoned(serial))
         return;
-    WriteScratch(pageFile, page);
+    if (!WriteScratch(pageFile, page, slices))
+        return;
     YieldToEvents();
     if (Abandoned(serial))
         return;
@@ -112,9 +123,11 @@ void ScanEngine::SavePage(QString& page, int index)
     thread_local QString flat;
     if (flat.capacity() > 4 * std::max<qsizetype>(lines.size(), 1 << 16))
         flat = QString(); // not held for ever after one huge page
-    WithoutLineBreaksInto(lines, flat);
+    if (!WithoutLineBreaksInto(lines, flat, slices))
+        return;
     page = flat;
-    WriteScratch(flatFile, page);
+    if (!WriteScratch(flatFile, page, slices))
+        return;
 
     GetLinks(lines, index);
 }
@@ -199,19 +212,20 @@ void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype marke
 
 bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
 {
-    QString link = ExtractHrefLink(line);
+    // A link of megabytes is copied a slice at a time, and takes milliseconds at each
+    // step: other events run between the slices and between the steps.
+    const AutomationYield slices = SliceTurns(line.size(), serial);
+    std::optional<QString> extracted = ExtractHrefLink(line, slices);
+    if (!extracted)
+        return false;
+    QString link = std::move(*extracted);
     if (link.isEmpty())
         return true;
-    const bool longLink = link.size() >= kLongLinkChars;
-    auto turn = [&] {
-        if (!longLink)
-            return true;
-        YieldToEvents();
-        return !Abandoned(serial);
-    };
+    auto turn = [&] { return TurnAfterLongText(link.size(), serial); };
     if (!turn())
         return false;
-    ResolveLink(link, strHost, strCurDir);
+    if (!ResolveLink(link, strHost, strCurDir, slices))
+        return false;
     if (!turn())
         return false;
     const bool isKnown = known.IsKnownUrl(link, lPagesFound);
