@@ -6,6 +6,7 @@
 #include "base/fold_search.h"
 #include "base/yield.h"
 #include "scan/link_extraction.h"
+#include "support/counting_yield.h"
 
 namespace {
 
@@ -31,6 +32,45 @@ QString RandomText(QRandomGenerator& rng, int maxLength, bool asciiOnly)
     }
     return text;
 }
+
+// The plain rule of link extraction, written out with Qt's own searches.
+QString PlainExtract(const QString& line)
+{
+    const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString working = line.mid(at);
+    working.replace(QStringLiteral("href=\""), QStringLiteral("href="), Qt::CaseInsensitive);
+    working.replace(QStringLiteral("href='"), QStringLiteral("href="), Qt::CaseInsensitive);
+    qsizetype end = -1;
+    for (qsizetype k = 0; k + 1 < working.size() && end < 0; ++k)
+        if (working[k] == QLatin1Char('\'') || working[k] == QLatin1Char('"') || working[k] == QLatin1Char('>'))
+            end = k;
+    QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
+    link.replace(QStringLiteral("href="), QString(), Qt::CaseInsensitive);
+    while (link.startsWith(QLatin1Char(' ')))
+        link.remove(0, 1);
+    while (link.endsWith(QLatin1Char(' ')))
+        link.chop(1);
+    if (link.contains(QLatin1Char(' ')))
+        link.truncate(link.indexOf(QLatin1Char(' ')));
+    if (link.size() < 6)
+        return {};
+    for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
+        if (link.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return {};
+    for (const char* ending : {".mpg", ".js", ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif", ".bmp", ".mov",
+                               ".rm", ".mp3", ".wav", ".ra", ".pdf", ".css", ".exe", ".sit", ".zip", ".msi",
+                               ".ppt", ".doc", ".xls", ".ico"})
+        if (link.endsWith(QLatin1String(ending)))
+            return {};
+    return link;
+}
+
+const QStringList kExtractPieces{"href=", "HREF=", "hRef", "=", "\"", "'", ">", " ", "page.html", "x.JPG", ".jpg",
+                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab",
+                                 "href=\"", "href='", "\"'", "'\"", "java\u017Fcript", "MAILTO", "FILE://",
+                                 "Unsaved:", "unsaved", "mail", "j", "x"};
 
 } // namespace
 
@@ -219,48 +259,42 @@ private slots:
     // blanks trimmed, cut at a blank, then the drops.
     void extractFollowsThePlainRule()
     {
-        const auto plain = [](const QString& line) -> QString {
-            const qsizetype at = line.indexOf(QLatin1String("href="), 0, Qt::CaseInsensitive);
-            if (at < 0)
-                return {};
-            QString working = line.mid(at);
-            working.replace(QStringLiteral("href=\""), QStringLiteral("href="), Qt::CaseInsensitive);
-            working.replace(QStringLiteral("href='"), QStringLiteral("href="), Qt::CaseInsensitive);
-            qsizetype end = -1;
-            for (qsizetype k = 0; k + 1 < working.size() && end < 0; ++k)
-                if (working[k] == QLatin1Char('\'') || working[k] == QLatin1Char('"') || working[k] == QLatin1Char('>'))
-                    end = k;
-            QString link = end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2));
-            link.replace(QStringLiteral("href="), QString(), Qt::CaseInsensitive);
-            while (link.startsWith(QLatin1Char(' ')))
-                link.remove(0, 1);
-            while (link.endsWith(QLatin1Char(' ')))
-                link.chop(1);
-            if (link.contains(QLatin1Char(' ')))
-                link.truncate(link.indexOf(QLatin1Char(' ')));
-            if (link.size() < 6)
-                return {};
-            for (const char* word : {"javascript", "mailto", "file://", "unsaved:", "#"})
-                if (link.contains(QLatin1String(word), Qt::CaseInsensitive))
-                    return {};
-            for (const char* ending : {".mpg", ".js", ".mpeg", ".swf", ".avi", ".jpg", ".jpeg", ".gif", ".bmp", ".mov",
-                                       ".rm", ".mp3", ".wav", ".ra", ".pdf", ".css", ".exe", ".sit", ".zip", ".msi",
-                                       ".ppt", ".doc", ".xls", ".ico"})
-                if (link.endsWith(QLatin1String(ending)))
-                    return {};
-            return link;
-        };
-        const QStringList pieces{"href=", "HREF=", "hRef", "=", "\"", "'", ">", " ", "page.html", "x.JPG", ".jpg",
-                                 "a.ht", "mailto:", "#", "JavaScript", "//", "/", ".", "file://", "ab",
-                                 "href=\"", "href='", "\"'", "'\"", "java\u017Fcript", "MAILTO", "FILE://",
-                                 "Unsaved:", "unsaved", "mail", "j", "x"};
+        const QStringList& pieces = kExtractPieces;
         QRandomGenerator rng(31);
         for (int round = 0; round < 40000; ++round) {
             QString line;
             const int n = int(rng.bounded(12));
             for (int i = 0; i < n; ++i)
                 line += rng.bounded(5) ? pieces[int(rng.bounded(pieces.size()))] : RandomText(rng, 3, false);
-            QCOMPARE(ExtractHrefLink(line), plain(line));
+            QCOMPARE(ExtractHrefLink(line), PlainExtract(line));
+        }
+    }
+
+    // A line of thousands or millions of characters gives the plain rule's link, copied
+    // a slice at a time with the yield after each full slice; a stop gives nothing.
+    void longLinesFollowThePlainRule()
+    {
+        QRandomGenerator rng(43);
+        for (int round = 0; round < 400; ++round) {
+            QString line;
+            for (int part = 0; part < 3; ++part) {
+                const int n = int(rng.bounded(4));
+                for (int i = 0; i < n; ++i)
+                    line += kExtractPieces[int(rng.bounded(kExtractPieces.size()))];
+                // A long run of address characters, which the searches skip in blocks.
+                const qsizetype run = round < 4 ? kYieldSliceChars + 3 : 4096 + qsizetype(rng.bounded(200));
+                line += QStringLiteral("dir/").repeated(run / 4 + 1);
+            }
+            const QString expected = PlainExtract(line);
+            CountingYield counted;
+            const std::optional<QString> link = ExtractHrefLink(line, counted.yield());
+            QVERIFY(link.has_value());
+            QCOMPARE(*link, expected);
+            QCOMPARE(counted.calls, int(expected.size() / kYieldSliceChars));
+            if (expected.size() >= kYieldSliceChars) {
+                CountingYield stopped{0, 1};
+                QVERIFY(!ExtractHrefLink(line, stopped.yield()).has_value());
+            }
         }
     }
 
@@ -304,6 +338,39 @@ private slots:
         QCOMPARE(other, QStringLiteral("keep\r\nthis, a longer text"));
         WithoutLineBreaksInto(u"longer\rtext than before\n", out);
         QCOMPARE(out, QStringLiteral("longertext than before"));
+    }
+
+    // A page of millions of characters is normalised and flattened a slice at a time,
+    // the yield after each slice, into what the whole-page versions give; a stop gives
+    // nothing.
+    void longPageInSlices()
+    {
+        QRandomGenerator rng(8);
+        QString page;
+        const QStringList pieces{"href=", "HREF=    ", "\r\n", "\r", "\n", "a.html", " "};
+        while (page.size() < 2 * kYieldSliceChars + 11) {
+            page += pieces[int(rng.bounded(pieces.size()))];
+            page += QString(int(rng.bounded(3000)), QLatin1Char('x'));
+        }
+        const QString normalised = NormaliseHrefs(page);
+        CountingYield counted;
+        const std::optional<QString> sliced = NormaliseHrefs(page, counted.yield());
+        QVERIFY(sliced.has_value());
+        QVERIFY(*sliced == normalised);
+        // A slice is a million characters of the page's own text.
+        QVERIFY(counted.calls >= 1 && counted.calls <= int(normalised.size() / kYieldSliceChars));
+        CountingYield stopped{0, 1};
+        QVERIFY(!NormaliseHrefs(page, stopped.yield()).has_value());
+        QCOMPARE(stopped.calls, 1);
+
+        CountingYield flatCount;
+        QString flat;
+        QVERIFY(WithoutLineBreaksInto(page, flat, flatCount.yield()));
+        QVERIFY(flat == WithoutLineBreaks(page));
+        QCOMPARE(flatCount.calls, int((page.size() + kYieldSliceChars - 1) / kYieldSliceChars));
+        CountingYield flatStopped{0, 1};
+        QVERIFY(!WithoutLineBreaksInto(page, flat, flatStopped.yield()));
+        QCOMPARE(flatStopped.calls, 1);
     }
 
     // Page saving's normalisation is the plain rule: eight case-insensitive passes

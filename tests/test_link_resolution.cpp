@@ -3,6 +3,7 @@
 
 #include "scan/link_resolution.h"
 
+#include "support/counting_yield.h"
 #include "support/random_pieces.h"
 
 #include <QRandomGenerator>
@@ -24,7 +25,46 @@ private slots:
     void backDirTable_data();
     void backDirTable();
     void helpersFollowThePlainRules();
+    void longLinkInSlices_data();
+    void longLinkInSlices();
 };
+
+void TestLinkResolution::longLinkInSlices_data()
+{
+    QTest::addColumn<QString>("link");
+    const QString tail = QStringLiteral("abc/").repeated(kYieldSliceChars / 2) + QStringLiteral("page.ht");
+    QTest::newRow("root-relative") << "/" + tail;
+    QTest::newRow("up a folder") << "../" + tail;
+    QTest::newRow("same folder") << "./" + tail;
+    QTest::newRow("relative") << tail;
+    QTest::newRow("absolute") << "http://" + G + "/" + tail;
+}
+
+// A link of millions of characters resolves as a short one does, the text put in front
+// of it copied a slice at a time with the yield after each full slice; a stop gives
+// nothing.
+void TestLinkResolution::longLinkInSlices()
+{
+    QFETCH(QString, link);
+    const QString dir = H + QStringLiteral("/dir/");
+    QString plainLink = link;
+    const QString expected = ResolveLink(plainLink, H, dir);
+    QString slicedLink = link;
+    CountingYield counted;
+    const std::optional<QString> resolved = ResolveLink(slicedLink, H, dir, counted.yield());
+    QVERIFY(resolved.has_value());
+    QVERIFY(*resolved == expected);
+    QVERIFY(slicedLink == plainLink);
+    // Only a text put in front is copied: an absolute link has none.
+    const bool copied = !link.startsWith(QLatin1String("http://"));
+    QCOMPARE(counted.calls, copied ? int(expected.size() / kYieldSliceChars) : 0);
+    if (copied) {
+        QString stoppedLink = link;
+        CountingYield stopped{0, 1};
+        QVERIFY(!ResolveLink(stoppedLink, H, dir, stopped.yield()).has_value());
+        QCOMPARE(stopped.calls, 1);
+    }
+}
 
 void TestLinkResolution::resolve_data()
 {

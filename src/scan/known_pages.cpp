@@ -63,6 +63,15 @@ void FoldInto(const QString& text, Folded& out)
     }
 }
 
+// Whether FoldInto would leave the text as it is: ASCII without capitals.
+bool IsFolded(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z'))
+            return false;
+    return true;
+}
+
 // The exact-text table's key. Equal texts give equal keys; two texts that share one
 // are told apart by comparing the stored text.
 quint64 TextKey(QStringView text)
@@ -142,9 +151,14 @@ void SubstringIndex::compact()
 
 bool SubstringIndex::anyContains(const QString& text, const std::function<bool(quint32)>& accept) const
 {
+    // An address is mostly folded already: then it is its own folded form, and a link of
+    // megabytes is not copied for nothing.
     Folded buffer;
-    FoldInto(text, buffer);
-    const QStringView folded(buffer.data(), buffer.size());
+    QStringView folded(text);
+    if (!IsFolded(text)) {
+        FoldInto(text, buffer);
+        folded = QStringView(buffer.data(), buffer.size());
+    }
     auto matches = [&](quint32 id) {
         if (accept && !accept(id))
             return false;

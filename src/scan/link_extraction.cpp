@@ -39,6 +39,30 @@ qsizetype FindHref(QStringView text, qsizetype from)
     return -1;
 }
 
+// From this length on a link's searches run a character at a time no more.
+constexpr qsizetype kLongLinkChars = 4096;
+
+// The first quote or ">" among all but the last character of `text`, or -1.
+qsizetype ValueEnd(QStringView text)
+{
+    const qsizetype limit = text.size() - 1;
+    if (text.size() >= kLongLinkChars) {
+        qsizetype end = -1;
+        for (const QLatin1Char c : {QLatin1Char('\''), QLatin1Char('"'), QLatin1Char('>')}) {
+            const qsizetype at = text.first(end >= 0 ? end : std::max<qsizetype>(limit, 0)).indexOf(c);
+            if (at >= 0)
+                end = at;
+        }
+        return end;
+    }
+    for (qsizetype j = 0; j < limit; ++j) {
+        const QChar c = text[j];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>'))
+            return j;
+    }
+    return -1;
+}
+
 // Working text of one line: on the stack for all but very long values.
 using Buffer = QVarLengthArray<char16_t, 256>;
 
@@ -62,6 +86,15 @@ void ReplaceInto(QStringView text, QLatin1StringView what, QStringView with, Buf
 // ignoring case. One pass over the link instead of a search for each.
 bool HasDroppedWord(QStringView link)
 {
+    // A long link is searched once for each, eight characters at a time.
+    if (link.size() >= kLongLinkChars) {
+        if (link.contains(QLatin1Char('#')))
+            return true;
+        for (const char* word : {"javascript", "mailto", "file://", "unsaved:"})
+            if (FoldSearch::ContainsNoCase(link, QLatin1StringView(word)))
+                return true;
+        return false;
+    }
     for (qsizetype i = 0; i < link.size(); ++i) {
         const char16_t c = FoldSearch::FoldAscii(link[i].unicode());
         if (c == u'#')
@@ -77,9 +110,14 @@ bool HasDroppedWord(QStringView link)
 
 QString ExtractHrefLink(QStringView line)
 {
+    return *ExtractHrefLink(line, {});
+}
+
+std::optional<QString> ExtractHrefLink(QStringView line, const AutomationYield& between)
+{
     const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
     if (at < 0)
-        return {};
+        return QString();
     // Only the text up to the first ">" can hold the value's end: the quote removals
     // below never reach across a ">" (it is in neither of their texts) and never
     // remove one. One more character is kept, so that ">" is not the last character,
@@ -101,14 +139,7 @@ QString ExtractHrefLink(QStringView line)
         if (k < from.size() && from[k] == QLatin1Char('\''))
             ++k;
         const QStringView rest = from.mid(k);
-        qsizetype end = -1;
-        for (qsizetype j = 0; j + 1 < rest.size(); ++j) {
-            const QChar c = rest[j];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-                end = j;
-                break;
-            }
-        }
+        const qsizetype end = ValueEnd(rest);
         // Without an end the cut may reach into "href=" itself: the general way below.
         read = end >= 0 || rest.size() >= 2;
         if (read)
@@ -122,14 +153,7 @@ QString ExtractHrefLink(QStringView line)
         // The value ends at the first quote or ">" among all but the last character;
         // without one, the last two characters go (the ending repairs of resolution
         // complete ".ht", ".as" and ".ph").
-        qsizetype end = -1;
-        for (qsizetype k = 0; k + 1 < working.size(); ++k) {
-            const QChar c = working[k];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('>')) {
-                end = k;
-                break;
-            }
-        }
+        const qsizetype end = ValueEnd(working);
         ReplaceInto(end >= 0 ? working.left(end) : working.left(std::max<qsizetype>(0, working.size() - 2)),
                     QLatin1StringView("href="), {}, first);
         link = View(first);
@@ -143,7 +167,7 @@ QString ExtractHrefLink(QStringView line)
         link.truncate(blank);
 
     if (link.size() < 6 || HasDroppedWord(link))
-        return {};
+        return QString();
     // Each ending holds one ".", at its start: a link can end in one only from its
     // last ".", so that tail is compared once with each.
     const qsizetype dot = link.lastIndexOf(QLatin1Char('.'));
@@ -151,15 +175,25 @@ QString ExtractHrefLink(QStringView line)
         const QStringView tail = link.mid(dot);
         for (const QLatin1StringView ending : kSkippedEndings)
             if (tail.size() == ending.size() && tail == ending)
-                return {};
+                return QString();
     }
-    return link.toString();
+    if (!between)
+        return link.toString();
+    return JoinInSlices({link}, between);
 }
 
 QString NormaliseHrefs(QString page)
 {
     SlicedYield noTurns(kNoYield);
     return *NormaliseHrefs(std::move(page), noTurns);
+}
+
+std::optional<QString> NormaliseHrefs(QString page, const AutomationYield& between)
+{
+    // A turn at every piece, not only once a time slice has passed. Both passes take
+    // turns, so pieces of two slices keep about one turn per slice of the page.
+    SlicedYield slices(between, 0);
+    return NormaliseHrefs(std::move(page), slices, 2 * kYieldSliceChars);
 }
 
 std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece)
@@ -363,4 +397,13 @@ bool WithoutLineBreaksInto(QStringView text, QString& out, SlicedYield& slices, 
     }
     out.truncate(kept);
     return true;
+}
+
+bool WithoutLineBreaksInto(QStringView text, QString& out, const AutomationYield& between)
+{
+    // A turn at every piece, and one after the last, as after every slice read.
+    SlicedYield slices(between, 0);
+    if (!WithoutLineBreaksInto(text, out, slices, kYieldSliceChars))
+        return false;
+    return text.isEmpty() || YieldAndGoOn(between);
 }

@@ -73,6 +73,24 @@ bool StripLinkSchemes(QString& link)
 
 QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir)
 {
+    return *ResolveLink(link, strHost, strCurDir, {});
+}
+
+std::optional<QString> ResolveLink(QString& link, const QString& strHost, const QString& strCurDir,
+                                   const AutomationYield& between)
+{
+    // Without a yield, the plain sums as they always were.
+    const auto join = [&between, &link](std::initializer_list<QStringView> parts, auto plain) {
+        if (!between) {
+            link = plain();
+            return true;
+        }
+        std::optional<QString> joined = JoinInSlices(parts, between);
+        if (!joined)
+            return false;
+        link = std::move(*joined);
+        return true;
+    };
     bool absolute = StripLinkSchemes(link);
     // "//host/path" keeps the page's scheme and names its own host.
     if (link.startsWith(QLatin1String("//"))) {
@@ -82,7 +100,8 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
     }
 
     if (link.startsWith(QLatin1Char('/'))) {
-        link = strHost + link;
+        if (!join({strHost, link}, [&] { return strHost + link; }))
+            return std::nullopt;
         if (HasDoubleSlash(link))
             link.replace(QLatin1String("//"), QLatin1String("/"));
     } else if (link.startsWith(QLatin1String(".."))) {
@@ -95,13 +114,16 @@ QString ResolveLink(QString& link, const QString& strHost, const QString& strCur
         // Only the rest behind the leading "../" steps; inside them it would merge
         // the next step into a run of dots.
         link.replace(QLatin1String("/."), QLatin1String("."));
-        link = base + link;
+        if (!join({base, link}, [&] { return base + link; }))
+            return std::nullopt;
     } else if (link.startsWith(QLatin1String("./"))) {
         // "./x" is x in the page's own folder.
         link.remove(QLatin1String("./"));
-        link = strCurDir + link;
+        if (!join({strCurDir, link}, [&] { return strCurDir + link; }))
+            return std::nullopt;
     } else if (!absolute && !HasHostMark(link)) {
-        link = strCurDir + QLatin1Char('/') + link;
+        if (!join({strCurDir, u"/", link}, [&] { return strCurDir + QLatin1Char('/') + link; }))
+            return std::nullopt;
     }
 
     if (!link.contains(QLatin1Char('/')))

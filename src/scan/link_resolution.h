@@ -4,11 +4,18 @@
 // order; they are deliberately not a general URL parser.
 
 #include <QString>
+#include <optional>
+
+#include "base/yield.h"
 
 // Resolves `link` against the page being read: `strHost` is its host (no scheme, no
 // "/"), `strCurDir` its folder (no scheme, ending in "/"). Returns the resolved
 // address and leaves the same text in `link`.
 QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir);
+// The same, the parts put in front of the link copied with the yield between slices
+// (JoinInSlices); nothing once it says stop, `link` then as it stood before that copy.
+std::optional<QString> ResolveLink(QString& link, const QString& strHost, const QString& strCurDir,
+                                   const AutomationYield& between);
 
 // The parent folder of an address, ending in "/": "host/dir/page.html" gives
 // "host/dir/", "host/dir/" gives "host/", a bare host gives the host and "/".

@@ -23,9 +23,6 @@
 namespace {
 
 constexpr qint64 kLineSliceMs = 10;
-// A link this long takes tens of milliseconds at each step: clicks and timers get a
-// turn between its steps, not only after it.
-constexpr qsizetype kLongLinkChars = qsizetype(1) << 20;
 
 const char* const kRedirectMarkers[] = {"302 Found", "301 Moved Permanently", "<title>Document Moved</title>",
                                         "<title>Object moved</title>"};
@@ -284,19 +281,20 @@ void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype marke
 
 bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
 {
-    QString link = ExtractHrefLink(line);
+    // A link of megabytes is copied a slice at a time, and takes milliseconds at each
+    // step: other events run between the slices and between the steps.
+    const AutomationYield slices = SliceTurns(line.size(), serial);
+    std::optional<QString> extracted = ExtractHrefLink(line, slices);
+    if (!extracted)
+        return false;
+    QString link = std::move(*extracted);
     if (link.isEmpty())
         return true;
-    const bool longLink = link.size() >= kLongLinkChars;
-    auto turn = [&] {
-        if (!longLink)
-            return true;
-        YieldToEvents();
-        return !Abandoned(serial);
-    };
+    auto turn = [&] { return TurnAfterLongText(link.size(), serial); };
     if (!turn())
         return false;
-    ResolveLink(link, strHost, strCurDir);
+    if (!ResolveLink(link, strHost, strCurDir, slices))
+        return false;
     if (!turn())
         return false;
     const bool isKnown = known.IsKnownUrl(link, lPagesFound);

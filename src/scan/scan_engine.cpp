@@ -57,18 +57,45 @@ const StatusText kHttpStatusTexts[] = {
 
 // Page text must not add request lines or headers: blanks and control bytes are
 // escaped, everything else goes as it is.
-QByteArray RequestTarget(const QString& text)
+bool NeedsRequestEscape(char c) { return uchar(c) <= 0x20 || c == 0x7F; }
+
+void AppendEscapedBytes(QByteArray& out, QByteArrayView bytes)
 {
-    const QByteArray bytes = EncodeAnsi(text);
-    QByteArray out;
-    out.reserve(bytes.size());
+    static const char kHex[] = "0123456789ABCDEF";
     for (const char c : bytes) {
-        if (uchar(c) <= 0x20 || c == 0x7F)
-            out += '%' + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
-        else
+        if (NeedsRequestEscape(c)) {
+            out += '%';
+            out += kHex[uchar(c) >> 4];
+            out += kHex[uchar(c) & 0xF];
+        } else {
             out += c;
+        }
     }
-    return out;
+}
+
+// The text in the single-byte code page, escaped, appended to `out`: encoded in place,
+// and only from the first byte that needs it on written again. With a yield, encoded a
+// slice at a time with the yield between; false once it says stop.
+bool AppendRequestTarget(QByteArray& out, QStringView text, const AutomationYield& between = {})
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(text.size(), 1);
+    for (qsizetype at = 0; at < text.size(); at += slice) {
+        EncodeAnsiTo(text.sliced(at, std::min(slice, text.size() - at)), out.data() + start + at);
+        if (between && !between())
+            return false;
+    }
+    const char* bytes = out.constData();
+    qsizetype first = start;
+    while (first < out.size() && !NeedsRequestEscape(bytes[first]))
+        ++first;
+    if (first == out.size())
+        return true;
+    const QByteArray rest = out.sliced(first);
+    out.truncate(first);
+    AppendEscapedBytes(out, rest);
+    return true;
 }
 
 } // namespace
@@ -85,6 +112,10 @@ ScanEngine::ScanEngine(ScanHost& host_, ListItems& list1, ListItems& list2, List
 {
     timTimeout.setInterval(1000);
     timTimeout2.setInterval(1000);
+    // The socket holds at most this much unread: an arrival reads and appends all that is
+    // available, and a fast server's megabytes would otherwise come in one arrival that
+    // holds the window for tens of milliseconds.
+    wscVersion.setReadBufferSize(kArrivalBytes);
     connect(&timTimeout, &QTimer::timeout, this, [this] { timTimeout_Timer(0); });
     connect(&timTimeout2, &QTimer::timeout, this, [this] { timTimeout2_Timer(0); });
     connect(&wscVersion, &QTcpSocket::connected, this, &ScanEngine::wscVersion_Connect);
@@ -295,12 +326,29 @@ void ScanEngine::ConnectPage(int index)
         return;
     const quint64 mine = ++pageSerial;
 
-    const PageTarget page = PageTargetOf(strURL);
-    strURL = page.url;
-    strCurUrl = page.url;
-    strCurDir = page.curDir;
-    strHost = page.host;
-    strPath = page.path;
+    // An address of megabytes takes tens of milliseconds at each copy: they go a slice
+    // at a time, other events running between the slices as in the yield below, so the
+    // watchdog counters start from zero first, and a Stop or another page begun
+    // meanwhile ends this one.
+    AutomationYield turns;
+    if (strURL.size() >= kLongTextChars) {
+        iIdleSecs = iPageSecs = 0;
+        turns = [this, mine] {
+            YieldToEvents();
+            return bScanning && mine == pageSerial;
+        };
+    }
+    std::optional<QString> url = PageUrlOf(strURL, turns);
+    if (!url)
+        return;
+    strURL = std::move(*url);
+    strCurUrl = strURL;
+    std::optional<QString> dir = PageDirOf(strCurUrl, turns);
+    if (!dir)
+        return;
+    strCurDir = std::move(*dir);
+    if (!PageHostAndPath(strCurUrl, strHost, strPath, turns))
+        return;
 
     strData.clear();
     responseReader = {};
@@ -309,7 +357,14 @@ void ScanEngine::ConnectPage(int index)
     lBytesRecv = 0;
     iIdleSecs = 0;
     iPageSecs = 0;
-    host.SetStatusText(1, QStringLiteral("Downloading: ") + strHost + strPath);
+    if (!turns) {
+        host.SetStatusText(1, QStringLiteral("Downloading: ") + strHost + strPath);
+    } else {
+        const std::optional<QString> status = JoinInSlices({u"Downloading: ", strHost, strPath}, turns);
+        if (!status)
+            return;
+        host.SetStatusText(1, *status);
+    }
 
     YieldToEvents();
     // A Stop, or a watchdog that began another page, may have run in the yield.
@@ -333,11 +388,24 @@ void ScanEngine::wscVersion_Connect()
     if (mine != pageSerial || wscVersion.state() != QAbstractSocket::ConnectedState)
         return; // the socket was closed or reused meanwhile: the send would fail
     host.SetProgress(0);
-    const QByteArray request = "GET " + RequestTarget(strPath) + " HTTP/1.1\r\n"
-                               "Host: " + RequestTarget(AsciiHostName(strHost)) + "\r\n"
-                               "Connection: close\r\n"
-                               "Accept: */*\r\n"
-                               "\r\n";
+    // Built in one buffer: a path of megabytes is copied once, a slice at a time with
+    // other events between; a page begun or a socket closed meanwhile ends the send.
+    const QString path = strPath;
+    AutomationYield turns;
+    if (path.size() >= kLongTextChars)
+        turns = [this, mine] {
+            YieldToEvents();
+            return mine == pageSerial && wscVersion.state() == QAbstractSocket::ConnectedState;
+        };
+    const QString hostName = AsciiHostName(strHost);
+    QByteArray request;
+    request.reserve(path.size() + hostName.size() + 64);
+    request += "GET ";
+    if (!AppendRequestTarget(request, path, turns))
+        return;
+    request += " HTTP/1.1\r\nHost: ";
+    AppendRequestTarget(request, hostName);
+    request += "\r\nConnection: close\r\nAccept: */*\r\n\r\n";
     wscVersion.write(request);
     // Out now rather than at the socket's next turn of the event loop: one turn less
     // per page, and the server starts on the page sooner.
@@ -357,7 +425,22 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
     lBytesRecv = SaturatingAdd(lBytesRecv, qint32(chunk.size()));
     // One arg() for all three: a second one would take a "%1" or "%2" of the address
     // for its place.
-    host.SetStatusText(1, QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath, QString::number(lBytesRecv)));
+    if (strHost.size() + strPath.size() < kLongTextChars) {
+        host.SetStatusText(1,
+                           QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath, QString::number(lBytesRecv)));
+    } else {
+        // An address of megabytes is copied a slice at a time, other events running
+        // between; a page ended or begun meanwhile leaves this arrival there.
+        const QString count = QString::number(lBytesRecv);
+        const std::optional<QString> status =
+            JoinInSlices({u"Downloading: ", strHost, strPath, u" (", count, u")"}, [this, mine] {
+                YieldToEvents();
+                return bScanning && mine == pageSerial;
+            });
+        if (!status)
+            return;
+        host.SetStatusText(1, *status);
+    }
 
     if (lContentLength >= 1) {
         const double share = std::fabs(double(lBytesRecv) / double(lContentLength) * 100.0);
@@ -372,6 +455,10 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
             // Interim responses before the header are no part of the body either.
             lBytesRecv -= qint32(std::min<qsizetype>(head->size + responseReader.InterimSize(), lBytesRecv));
             lContentLength = head->contentLength;
+            // A long page grows into room made once: growing by doubling would copy
+            // its megabytes again at every step, within one arrival.
+            if (lContentLength >= kArrivalBytes)
+                strData.reserve(std::min<qsizetype>(responseReader.HeaderSize() + lContentLength, kMaxPageBytes));
         }
     }
     if (mine != pageSerial)
@@ -414,13 +501,22 @@ void ScanEngine::wscVersion_Close()
     std::optional<HttpResponseParts> parts = SplitHttpResponse(response, slices);
     if (!parts)
         return;
-    CheckHttpStatus(parts->header, strHost + strPath);
+    CheckHttpStatus(parts->header, strHost, strPath);
     QString& body = parts->body;
-    host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
+    // An address of megabytes goes into the status text a slice at a time.
+    if (strHost.size() + strPath.size() < kLongTextChars) {
+        host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
+    } else {
+        const std::optional<QString> status =
+            JoinInSlices({u"Finished: ", strHost, strPath}, SliceTurns(kLongTextChars, siteSerial));
+        if (!status)
+            return;
+        host.SetStatusText(1, *status);
+    }
     SavePage(body, 0);
 }
 
-void ScanEngine::CheckHttpStatus(const QString& header, const QString& address)
+void ScanEngine::CheckHttpStatus(const QString& header, const QString& host, const QString& path)
 {
     const qsizetype firstBlank = header.indexOf(QLatin1Char(' '));
     if (firstBlank < 0)
@@ -436,7 +532,7 @@ void ScanEngine::CheckHttpStatus(const QString& header, const QString& address)
         if (code == QLatin1String(s.code)) {
             strNote = QString::fromLatin1(s.text);
             const int row = lstErr.add(strNote);
-            lstErr.setSubItem(row, 1, address);
+            lstErr.setSubItem(row, 1, host + path);
             stats.CountStat(ScanStatistics::PageScanned);
             return;
         }
@@ -500,6 +596,24 @@ AutomationYield ScanEngine::PageTurn(const char* const& step, std::function<bool
 qint64 ScanEngine::PageSliceMs()
 {
     return PageStepHook() ? 0 : kPageSliceMs;
+}
+
+AutomationYield ScanEngine::SliceTurns(qsizetype size, quint64 serial)
+{
+    if (size < kLongTextChars)
+        return {};
+    return [this, serial] {
+        YieldToEvents();
+        return !Abandoned(serial);
+    };
+}
+
+bool ScanEngine::TurnAfterLongText(qsizetype size, quint64 serial)
+{
+    if (size < kLongTextChars)
+        return true;
+    YieldToEvents();
+    return !Abandoned(serial);
 }
 
 void ScanEngine::CloseSocket()
@@ -572,41 +686,70 @@ void ScanEngine::SiteRowsRemoved(int first, int last)
 PageTarget PageTargetOf(QString url)
 {
     PageTarget t;
-    if (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
+    t.url = *PageUrlOf(std::move(url));
+    t.curDir = *PageDirOf(t.url);
+    PageHostAndPath(t.url, t.host, t.path);
+    return t;
+}
+
+std::optional<QString> PageUrlOf(QString url, const AutomationYield& between)
+{
+    if (url.endsWith(QLatin1Char('/'))) {
+        if (!between) {
+            url.chop(1);
+        } else {
+            std::optional<QString> chopped = JoinInSlices({QStringView(url).chopped(1)}, between);
+            if (!chopped)
+                return std::nullopt;
+            url = std::move(*chopped);
+        }
+    }
     url = ReplaceNoCase(url, QStringLiteral("http://"), {});
     url = ReplaceNoCase(url, QStringLiteral("https://"), {});
-    t.url = url;
+    return url;
+}
 
-    QString dir = url;
-    const int lastSlash = dir.lastIndexOf(QLatin1Char('/'));
+std::optional<QString> PageDirOf(const QString& url, const AutomationYield& between)
+{
+    // The folder is the address's first characters, then "/" or not.
+    const auto join = [&](qsizetype keep, bool slash) -> std::optional<QString> {
+        if (!between)
+            return slash ? url.left(keep) + QLatin1Char('/') : url.left(keep);
+        return JoinInSlices({QStringView(url).first(keep), slash ? QStringView(u"/") : QStringView()}, between);
+    };
+    const qsizetype lastSlash = url.lastIndexOf(QLatin1Char('/'));
     if (lastSlash >= 0) {
-        const QString segment = dir.mid(lastSlash);
+        const QStringView segment = QStringView(url).sliced(lastSlash);
         if (!segment.contains(QLatin1Char('.')) && segment != QLatin1String("/"))
-            dir += QLatin1Char('/');
+            return join(url.size(), true);
     }
-    if (!dir.endsWith(QLatin1Char('/'))) {
-        // parent folder of a page; a text without "/" is a host
-        const int cut = dir.lastIndexOf(QLatin1Char('/'));
-        dir = cut >= 0 ? dir.left(cut + 1) : dir + QLatin1Char('/');
-    }
-    t.curDir = dir;
+    if (url.endsWith(QLatin1Char('/')))
+        return url;
+    // parent folder of a page; a text without "/" is a host
+    return lastSlash >= 0 ? join(lastSlash + 1, false) : join(url.size(), true);
+}
 
-    const int firstSlash = url.indexOf(QLatin1Char('/'));
-    if (firstSlash >= 0) {
-        // Cut by position: a path that repeats the host text keeps it.
-        t.host = url.left(firstSlash + 1);
-        t.path = url.mid(firstSlash + 1);
-    } else {
-        t.host = url;
-        t.path = QStringLiteral("/");
+bool PageHostAndPath(const QString& url, QString& host, QString& path, const AutomationYield& between)
+{
+    const qsizetype firstSlash = url.indexOf(QLatin1Char('/'));
+    if (firstSlash < 0) {
+        host = url;
+        path = QStringLiteral("/");
+        return true;
     }
-    t.host.remove(QLatin1Char('/'));
-    if (t.path.isEmpty())
-        t.path = QStringLiteral("/");
-    if (!t.path.startsWith(QLatin1Char('/')))
-        t.path.prepend(QLatin1Char('/'));
-    return t;
+    // Cut by position: a path that repeats the host text keeps it.
+    host = url.left(firstSlash);
+    const QStringView rest = QStringView(url).sliced(firstSlash + 1);
+    if (rest.isEmpty()) {
+        path = QStringLiteral("/");
+        return true;
+    }
+    const QStringView slash = rest.startsWith(QLatin1Char('/')) ? QStringView() : QStringView(u"/");
+    std::optional<QString> joined = JoinInSlices({slash, rest}, between);
+    if (!joined)
+        return false;
+    path = std::move(*joined);
+    return true;
 }
 
 std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header)
@@ -632,6 +775,19 @@ std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header)
         break;
     }
     return head;
+}
+
+std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, const AutomationYield& between)
+{
+    // A turn at every piece, and one after the last piece of the body (or of a response
+    // that is all header), as after every slice decoded.
+    SlicedYield slices(between, 0);
+    std::optional<HttpResponseParts> parts = SplitHttpResponse(response, slices);
+    const qsizetype header = HttpHeaderSize(response);
+    const bool bodyEmpty = header < 0 ? response.isEmpty() : header == response.size();
+    if (!parts || bodyEmpty || YieldAndGoOn(between))
+        return parts;
+    return std::nullopt;
 }
 
 HttpResponseParts SplitHttpResponse(QByteArrayView response)

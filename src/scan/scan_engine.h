@@ -79,7 +79,8 @@ public:
 
     // Fetch of one page
     void ConnectPage(int index = 0);
-    void CheckHttpStatus(const QString& header, const QString& address);
+    // The error row's address is host and path run together.
+    void CheckHttpStatus(const QString& header, const QString& host, const QString& path = {});
     // A received page: hints about the site, the page files, then its links.
     void SavePage(QString& page, int index = 0);
     void GetLinks(const QString& pageText, int index = 0);
@@ -182,6 +183,18 @@ private:
     // whether the page is still `wanted`. `step` names the step for the tests' hook.
     AutomationYield PageTurn(const char* const& step, std::function<bool()> wanted);
     static qint64 PageSliceMs(); // how long a step works between two such turns
+    // A text this long takes tens of milliseconds at every step that copies it: the
+    // steps that handle one let other events run between them. Shorter texts go
+    // through without.
+    static constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
+    // The most one arrival of data reads (the socket's read buffer).
+    static constexpr qsizetype kArrivalBytes = qsizetype(1) << 20;
+    // After a step on a text of `size` characters: a yield when it is long, then
+    // whether the page, begun under `serial`, goes on.
+    bool TurnAfterLongText(qsizetype size, quint64 serial);
+    // For a long text, the turn to take after each slice of work on it; none for a
+    // short one, whose work goes through at once.
+    AutomationYield SliceTurns(qsizetype size, quint64 serial);
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
     void wscVersion_Close();
@@ -217,6 +230,12 @@ struct PageTarget {
     QString path;   // strPath, starting with "/"
 };
 PageTarget PageTargetOf(QString url);
+// Its three steps, one copy of the address at most each: the address, its folder, its
+// host and path. With a yield, that copy goes a slice at a time (JoinInSlices), and
+// gives nothing once the yield says stop.
+std::optional<QString> PageUrlOf(QString url, const AutomationYield& between = {});
+std::optional<QString> PageDirOf(const QString& url, const AutomationYield& between = {});
+bool PageHostAndPath(const QString& url, QString& host, QString& path, const AutomationYield& between = {});
 
 // What the receive loop learns from a header whose blank line came within the first
 // 32 KB: how many bytes the header takes (blank line included) and its Content-Length
@@ -237,6 +256,8 @@ struct HttpResponseParts {
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
 // The same, decoded in pieces with slices.goOn() between them; nothing once it said no.
 std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, SlicedYield& slices);
+// The same, the yield running after each kYieldSliceChars characters of the body.
+std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, const AutomationYield& between);
 
 // The headers of the site list, the result list and the error list, in the column
 // order the engine, the report and the project file read them.
