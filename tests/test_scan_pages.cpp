@@ -717,7 +717,12 @@ private slots:
         QCOMPARE(rig.stats.lStatPagesFound, 2);
         QCOMPARE(rig.stats.lStatPagesScanned, 2);
         QVERIFY(fixture.requestLines().contains("GET " + QString::fromLatin1(path) + " HTTP/1.1"));
-        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QStringLiteral("%1 ms").arg(watch.longestGapMs())));
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr qint64 boundMs = 3000; // the sanitizers make every slice some three times slower
+#else
+        constexpr qint64 boundMs = 1000;
+#endif
+        QVERIFY2(watch.longestGapMs() < boundMs, qPrintable(QStringLiteral("%1 ms").arg(watch.longestGapMs())));
     }
 
     void siteListedTwiceGetsRowsBothTimes()
