@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 
 #include "bench_display.h"
 #include "bench_process.h"
+#include "support/silent_name_server.h"
 #include "app/test_hooks.h"
 #include "controls/file_dialog.h"
 #include "controls/skin.h"
@@ -77,60 +79,6 @@ const Scenario kScenarios[] = {
 
 // The host the silent name server is asked for; partner.example is in the hosts file.
 constexpr const char* kSlowHost = "slow-dns.example";
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    return ::close(fd) == 0 && ok;
-}
-
-// Own network (only `lo`) and mount namespaces, where /etc/resolv.conf names a name
-// server on 127.0.0.1 that never answers (the sockets stay open for the program's
-// life) and /etc/hosts knows partner.example. False, and the reason, when not root or
-// the kernel refuses.
-bool EnterLookupNamespace(const std::string& folder, std::string& why)
-{
-    if (::geteuid() != 0) {
-        why = "not root";
-        return false;
-    }
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool entered = ::unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 &&
-                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    const int lo = entered ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : -1;
-    const bool up = lo >= 0 && ::ioctl(lo, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ::ioctl(lo, SIOCSIFFLAGS, &request) == 0);
-    if (s >= 0)
-        ::close(s);
-    if (lo >= 0)
-        ::close(lo);
-    const std::string resolv = folder + "/resolv.conf", hosts = folder + "/hosts";
-    if (!up || !WriteText(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n") ||
-        !WriteText(hosts, "127.0.0.1 localhost partner.example\n") ||
-        ::mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-        why = std::string("namespace: ") + std::strerror(errno);
-        return false;
-    }
-    for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
-        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(53);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            (type == SOCK_STREAM && ::listen(fd, 64) != 0)) {
-            why = std::string("name server: ") + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
 
 // A gzip page of a link and 40 MB of NUL bytes, made before the server forks.
 std::string GzipBomb()
@@ -397,10 +345,12 @@ int main(int argc, char** argv)
         return Usage();
 
     QTemporaryDir resolverFiles;
-    std::string why;
-    const bool lookups = EnterLookupNamespace(resolverFiles.path().toStdString(), why);
+    // Its sockets stay open for the program's life.
+    static SilentNameServer nameServer;
+    const QString why = nameServer.enter(QFile::encodeName(resolverFiles.path()), "127.0.0.1 localhost partner.example");
+    const bool lookups = why.isEmpty();
     if (!lookups)
-        std::printf("no name-lookup scenarios (%s)\n", why.c_str());
+        std::printf("no name-lookup scenarios (%s)\n", qPrintable(why));
     bench::XDisplay display;
     if (!display.start())
         return 1;

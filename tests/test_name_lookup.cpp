@@ -14,14 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +26,7 @@
 #include "support/freeze_watch.h"
 #include "support/lists.h"
 #include "support/settings_stores.h"
+#include "support/silent_name_server.h"
 #include "support/window_hooks.h"
 #include "windows/form1.h"
 #include "windows/form4.h"
@@ -52,80 +45,7 @@ constexpr qint64 kBoundMs = 1000;
 constexpr qint64 kActAfterMs = 300;
 
 QString g_skipReason; // why there is no namespace; empty when there is one
-int g_dnsUdp = -1;    // the name server's sockets: bound, never answered
-int g_dnsTcp = -1;
-
-QString Errno(const char* what)
-{
-    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool WriteText(const QByteArray& path, const QByteArray& text)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    return ::close(fd) == 0 && ok;
-}
-
-int BoundSocket(int type)
-{
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(53);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (type == SOCK_STREAM && ::listen(fd, 64) != 0))
-        return -1;
-    return fd;
-}
-
-// Own network (only `lo`, up) and mount namespaces, the resolver and the hosts file
-// replaced by bind mounts, the silent name server on 127.0.0.1:53. Runs before the
-// application object exists: no thread has looked anything up yet.
-QString EnterNamespaces(const QByteArray& folder)
-{
-    if (::geteuid() != 0)
-        return QStringLiteral("needs root for its own network and mount namespaces");
-    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
-        return Errno("unshare");
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return Errno("private mounts");
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &request) == 0);
-    if (s >= 0)
-        ::close(s);
-    if (!up)
-        return Errno("lo up");
-    const QByteArray resolv = folder + "/resolv.conf";
-    const QByteArray hosts = folder + "/hosts";
-    if (!WriteText(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n") ||
-        !WriteText(hosts, "127.0.0.1 localhost " + kPartner.toLatin1() + ' ' + kAfter.toLatin1() + "\n"))
-        return Errno("write resolver files");
-    if (::mount(resolv.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(hosts.constData(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
-        return Errno("bind mount");
-    g_dnsUdp = BoundSocket(SOCK_DGRAM);
-    g_dnsTcp = BoundSocket(SOCK_STREAM);
-    if (g_dnsUdp < 0 || g_dnsTcp < 0)
-        return Errno("name server");
-    return {};
-}
-
-// True once a query has reached the name server since the last call; takes it.
-bool QueryArrived()
-{
-    char buffer[1500];
-    bool any = false;
-    while (::recv(g_dnsUdp, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
-        any = true;
-    return any;
-}
+SilentNameServer g_nameServer;
 
 enum class Action { Stop, Next, CloseMain };
 
@@ -180,7 +100,7 @@ private slots:
         fixture.clear();
         messages.clear();
         settingsStores.renew();
-        QueryArrived();
+        g_nameServer.queryArrived();
     }
     void cleanupTestCase()
     {
@@ -232,7 +152,7 @@ private slots:
         QTimer user;
         user.setInterval(10);
         connect(&user, &QTimer::timeout, this, [&] {
-            if (queryAt < 0 && QueryArrived())
+            if (queryAt < 0 && g_nameServer.queryArrived())
                 queryAt = clock.elapsed();
             if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
                 return;
@@ -296,7 +216,7 @@ private slots:
         QTimer user;
         user.setInterval(10);
         connect(&user, &QTimer::timeout, this, [&] {
-            if (queryAt < 0 && QueryArrived())
+            if (queryAt < 0 && g_nameServer.queryArrived())
                 queryAt = clock.elapsed();
             if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
                 return;
@@ -346,7 +266,7 @@ private slots:
         for (int i = 0; i < 3000 && child.state() != QProcess::NotRunning && clock.elapsed() < 60000; ++i) {
             child.waitForReadyRead(20);
             said += child.readAllStandardOutput();
-            if (closedAt < 0 && QueryArrived())
+            if (closedAt < 0 && g_nameServer.queryArrived())
                 queried = true;
             if (closedAt < 0 && said.contains("closing"))
                 closedAt = clock.elapsed();
@@ -415,7 +335,8 @@ int main(int argc, char** argv)
         return EndChild(childArgc, argv, QString::fromLatin1(argv[2]));
     }
     QTemporaryDir folder; // holds the resolver files the bind mounts show
-    g_skipReason = folder.isValid() ? EnterNamespaces(QFile::encodeName(folder.path()))
+    g_skipReason = folder.isValid() ? g_nameServer.enter(QFile::encodeName(folder.path()),
+                                                                "127.0.0.1 localhost " + kPartner.toLatin1() + ' ' + kAfter.toLatin1())
                                     : QStringLiteral("no scratch folder");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

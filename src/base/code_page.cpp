@@ -92,12 +92,11 @@ std::optional<QString> DecodeAnsi(QByteArrayView bytes, const AutomationYield& b
 {
     if (!between)
         return DecodeAnsi(bytes);
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype at = 0; at < bytes.size(); at += kYieldSliceChars) {
-        DecodeAnsiTo(bytes.sliced(at, std::min(kYieldSliceChars, bytes.size() - at)), text.data() + at);
-        if (!between())
-            return std::nullopt;
-    }
+    SlicedYield slices(between, 0);
+    std::optional<QString> text = DecodeAnsi(bytes, slices, kYieldSliceChars);
+    // The turn after the last slice too.
+    if (text && !bytes.isEmpty() && !between())
+        return std::nullopt;
     return text;
 }
 

@@ -324,38 +324,30 @@ int PageFileDescriptor(const QByteArray& path, off_t& size)
 
 void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
 {
-    OverwriteScratchFile(path, bytes, {});
-}
-
-bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between)
-{
-    const QByteArray name = QFile::encodeName(path);
     off_t before = 0;
-    int fd = PageFileDescriptor(name, before);
+    const int fd = PageFileDescriptor(QFile::encodeName(path), before);
     if (fd < 0)
-        return true;
-    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(bytes.size(), 1);
-    size_t done = 0;
-    for (qsizetype at = 0; at < bytes.size(); at += slice) {
-        const qsizetype size = std::min(slice, bytes.size() - at);
-        if (at > 0) {
-            // Other events ran: the descriptor is the kept one only while the name
-            // still leads to its file.
-            off_t ignored = 0;
-            if ((fd = PageFileDescriptor(name, ignored)) < 0)
-                return true;
-        }
-        const size_t written = WriteAll(fd, bytes.sliced(at, size), off_t(at));
-        done += written;
-        if (written < size_t(size))
-            break;
-        if (between && !between())
-            return false;
-    }
+        return;
+    const size_t done = WriteAll(fd, bytes, 0);
     // A plain truncation to nothing first is no way out: ext4 writes such a file out
     // at close.
     if (before > off_t(done))
         (void)::ftruncate(fd, off_t(done));
+}
+
+bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between)
+{
+    if (!between) {
+        OverwriteScratchFile(path, bytes);
+        return true;
+    }
+    ScratchFileWriter writer(path);
+    for (qsizetype at = 0; at < bytes.size(); at += kYieldSliceChars) {
+        writer.write(bytes.sliced(at, std::min(kYieldSliceChars, bytes.size() - at)));
+        if (!between())
+            return false;
+    }
+    writer.finish();
     return true;
 }
 
