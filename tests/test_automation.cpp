@@ -622,6 +622,59 @@ private slots:
         QCOMPARE(ParseSiteImportBytes(bytes).size(), 2);
     }
 
+    // Only a UTF-16 file has half units to drop: a code-page or UTF-8 file of any length,
+    // with or without a break at its end, gives every name whole.
+    void importKeepsEveryByteOfNarrowFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("sites");
+        const QString e = QStringLiteral("e.example");
+        const QString books = QString::fromUtf8("b\u00fccher.example");
+        const QString cafe = QString::fromUtf8("caf\u00e9"), cafee = QString::fromUtf8("cafe\u00e9");
+        auto utf8 = [](const QString& text) { return text.toUtf8(); };
+        QTest::newRow("code page, odd, no break") << QByteArray("ab.example\r\ne.example")
+                                                  << QStringList{"ab.example", e};
+        QTest::newRow("code page, even, no break") << QByteArray("a.example\r\ne.example")
+                                                   << QStringList{"a.example", e};
+        QTest::newRow("code page, even, break") << QByteArray("a.example\r\ne.example\r\n")
+                                                << QStringList{"a.example", e};
+        QTest::newRow("code page, odd, break") << QByteArray("ab.example\r\ne.example\r\n")
+                                               << QStringList{"ab.example", e};
+        QTest::newRow("code page letter last, odd") << QByteArray("a.example\r\ncaf\xE9")
+                                                    << QStringList{"a.example", cafe};
+        QTest::newRow("code page letter last, even") << QByteArray("a.example\r\ncafe\xE9")
+                                                     << QStringList{"a.example", cafee};
+        QTest::newRow("UTF-8, even, no break") << utf8(books + "\r\ne.example") << QStringList{books, e};
+        QTest::newRow("UTF-8, odd, no break") << utf8(books + "\r\nee.example") << QStringList{books, "ee.example"};
+        QTest::newRow("UTF-8, even, break") << utf8(books + "\r\ne.example\r\n") << QStringList{books, e};
+        QTest::newRow("UTF-8, two-byte letter last, even") << utf8(books + "\r\n" + cafe) << QStringList{books, cafe};
+        QTest::newRow("UTF-8, two-byte letter last, odd") << utf8(books + "\r\n" + cafee) << QStringList{books, cafee};
+        QTest::newRow("UTF-8 with its mark, two-byte letter last")
+            << "\xEF\xBB\xBF" + utf8(cafe + "|2\r\nd\u00e9") << QStringList{cafe, QString::fromUtf8("d\u00e9")};
+        QTest::newRow("NUL in a name") << QByteArray("a.ex\0ample\r\ne.example", 21)
+                                       << QStringList{QString::fromUtf16(u"a.ex\0ample", 10), e};
+        QTest::newRow("one letter") << QByteArray("x") << QStringList{"x"};
+    }
+    void importKeepsEveryByteOfNarrowFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, sites);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sites.txt"));
+        QVERIFY(WriteFile(path, bytes));
+        const ImportFile file = ReadSiteImportFile(path);
+        QVERIFY(file.ok);
+        QVERIFY(!file.cut);
+        QStringList got;
+        for (const ImportedSite& site : file.sites)
+            got << site.website;
+        QCOMPARE(got, sites);
+        got.clear();
+        for (const ImportedSite& site : ParseSiteImportBytes(bytes))
+            got << site.website;
+        QCOMPARE(got, sites);
+    }
+
     // A UTF-16 file cut short or holding lone surrogates gives no half character: an
     // odd last byte and a high surrogate at the very end go, a lone surrogate anywhere
     // else becomes U+FFFD.

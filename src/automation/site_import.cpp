@@ -48,12 +48,12 @@ QString DecodeImportBytes(QByteArray bytes, bool cut)
         mark = 2;
     }
     const bool wide = marked && *marked != QStringConverter::Utf8;
-    if (cut && !wide) {
+    if (wide) {
+        // An odd last byte is half a UTF-16 unit: no character anyone wrote.
+        bytes.truncate(mark + (bytes.size() - mark) / 2 * 2);
+    } else if (cut) {
         // Only whole lines: a line cut in two would be a site nobody wrote.
         bytes.truncate(std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1);
-    } else {
-        // An odd last byte is half a unit: no character anyone wrote.
-        bytes.truncate(mark + (bytes.size() - mark) / 2 * 2);
     }
 
     QString text;
