@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Read {
@@ -242,6 +244,53 @@ private slots:
         QCOMPARE(ReadResponse(response, everyByte).page, whole.page);
     }
 
+    // When a body labelled gzip or deflate counts as compressed, one row a rule: gzip and
+    // zlib by their headers, whatever follows; a raw stream ending with the body, whatever
+    // it gives; a raw stream with bytes after it or cut short, only after 16 bytes of text.
+    void deflateDecision_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("page");
+        QByteArray binary; // no text: control characters from its first byte on
+        for (int i = 0; i < 3000; ++i)
+            binary += char((i * i * 7 + i * 13) % 32);
+        const QByteArray raw = Compressed(kBody, Packing::Raw);
+        const QByteArray gzip = Compressed(kBody, Packing::Gzip), zlib = Compressed(kBody, Packing::Zlib);
+        const QByteArray john = Compressed("John", Packing::Raw), empty = Compressed("", Packing::Raw);
+        const QByteArray digits = Compressed("0123456789", Packing::Raw, true).chopped(1);
+        const QByteArray noText = Compressed(binary, Packing::Raw);
+        const QByteArray noTextCut = Compressed(binary, Packing::Raw, true).chopped(1);
+        const QByteArray d = "deflate";
+        QTest::newRow("gzip, then extra bytes") << QByteArray("gzip") << gzip + "\r\n" << kBody;
+        QTest::newRow("zlib, then extra bytes") << d << zlib + "\r\n" << kBody;
+        QTest::newRow("gzip cut before it gave anything") << QByteArray("gzip") << gzip.left(10) << gzip.left(10);
+        QTest::newRow("zlib cut before it gave anything") << d << zlib.left(2) << zlib.left(2);
+        QTest::newRow("raw, whole, a little text") << d << john << QByteArray("John");
+        QTest::newRow("raw, whole, no text") << d << noText << binary;
+        QTest::newRow("raw, whole, nothing") << d << empty << empty;
+        QTest::newRow("raw, then a line end") << d << raw + "\r\n" << kBody;
+        QTest::newRow("raw, then padding") << d << raw + QByteArray(4, '\0') << kBody;
+        QTest::newRow("raw, then extra bytes, a little text") << d << john + "\r\n" << john + "\r\n";
+        QTest::newRow("raw, then extra bytes, no text") << d << noText + "\r\n" << noText + "\r\n";
+        QTest::newRow("raw cut short after text") << d << Compressed(kBody, Packing::Raw, true).chopped(1) << kBody;
+        QTest::newRow("raw cut short, a little text") << d << digits << digits;
+        QTest::newRow("raw cut short, no text") << d << noTextCut << noTextCut;
+        QTest::newRow("plain text") << d << kBody << kBody;
+    }
+    void deflateDecision()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, page);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\n\r\n";
+        QCOMPARE(ReadResponse(head + body).page, head + page);
+        QByteArray inflated;
+        QCOMPARE(InflateBody(body, 1 << 20, inflated), page != body);
+        if (page != body)
+            QCOMPARE(inflated, page);
+    }
+
     // Short bodies labelled "deflate": plain text stays as it came, whatever its length;
     // the same text sent as a real raw or zlib stream inflates.
     void shortDeflateBodies_data()
@@ -268,8 +317,8 @@ private slots:
     {
         QFETCH(QByteArray, text);
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n";
-        // Bodies that happen to be a whole raw deflate stream, ending where they end, are
-        // one; everything else is none.
+        // Bodies that happen to be a whole raw deflate stream are one when it ends where
+        // they end, or gave 16 bytes of text before more bytes; everything else is none.
         QByteArray expected = text;
         z_stream z{};
         QVERIFY(inflateInit2(&z, -15) == Z_OK);
@@ -278,8 +327,12 @@ private slots:
         z.avail_in = uInt(text.size());
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = uInt(out.size());
-        const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0 && z.total_out > 0;
+        const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out > 0;
         out.truncate(qsizetype(z.total_out));
+        const bool gaveText = out.size() >= 16 && std::none_of(out.begin(), out.begin() + 16, [](char c) {
+            return (uchar(c) < 0x20 && !QByteArrayView("\t\n\r\f").contains(c)) || c == 0x7f;
+        });
+        const bool whole = ended && (z.avail_in == 0 || gaveText);
         inflateEnd(&z);
         if (whole)
             expected = out;

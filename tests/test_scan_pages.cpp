@@ -520,6 +520,19 @@ private slots:
         QTest::newRow("deflate body (raw)")
             << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" + Compressed(kFramed, Packing::Raw)
             << false << found << page;
+        // Extra bytes after a raw stream (padding, a stray line end) are no reason to
+        // keep the page compressed.
+        QTest::newRow("raw deflate body, then a line end")
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" + Compressed(kFramed, Packing::Raw) + "\r\n"
+            << false << found << page;
+        QByteArray article = "<html><body>\r\n";
+        for (int i = 0; article.size() < 300000; ++i)
+            article += "<p>Paragraph " + QByteArray::number(i) + " of an article about trading links.</p>\r\n";
+        article += kFramed.mid(kFramed.indexOf("<p>before"));
+        QTest::newRow("long raw deflate page, then four bytes")
+            << WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n",
+                          Compressed(article, Packing::Raw) + QByteArray(4, '\0'))
+            << true << found << PageFileOf(article);
         QTest::newRow("bad gzip body kept as it came")
             << WithLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", kFramed) << true << found << page;
 

@@ -121,9 +121,9 @@ bool NameIs(QByteArrayView name, QByteArrayView lower)
     return name.size() == lower.size() && qstrnicmp(name.data(), name.size(), lower.data(), lower.size()) == 0;
 }
 
-// Plain text read as raw deflate often decodes a few bytes before its input runs out,
-// but almost never this many without a data error first.
-constexpr qsizetype kMinRawCutShort = 16;
+// Plain text read as raw deflate often decodes a few bytes before its input runs out or
+// its stream ends, but almost never this many bytes of text without a data error first.
+constexpr qsizetype kMinRawText = 16;
 // Inflating runs this long between two turns of the caller's yield.
 constexpr qint64 kInflateSliceMs = 10;
 
@@ -198,14 +198,14 @@ Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByt
     // they count once they gave something.
     if (windowBits > 0)
         return ended || atBound || !inflated.isEmpty() ? Inflated::Yes : Inflated::No;
-    // A raw stream has nothing to recognise it by: whole, it must end where the body
-    // ends; cut short, it must have decoded a good stretch of text first.
+    // A raw stream has nothing to recognise it by. Whole and ending where the body ends,
+    // it counts. Followed by more bytes (padding, a stray line end) or cut short, it
+    // must have decoded a good stretch of text first: a short plain body read as raw
+    // deflate can end its stream early, but almost never after that much text.
+    const bool goodText = inflated.size() >= kMinRawText && IsText(inflated.first(kMinRawText));
     if (ended)
-        return !restLeft && !inflated.isEmpty() ? Inflated::Yes : Inflated::No;
-    return (cutShort || atBound) && inflated.size() >= kMinRawCutShort &&
-                   (atBound || IsText(inflated.first(kMinRawCutShort)))
-               ? Inflated::Yes
-               : Inflated::No;
+        return !inflated.isEmpty() && (!restLeft || goodText) ? Inflated::Yes : Inflated::No;
+    return (atBound && inflated.size() >= kMinRawText) || (cutShort && goodText) ? Inflated::Yes : Inflated::No;
 }
 
 // gzip or zlib, told apart by their headers; some servers send "deflate" raw.
