@@ -19,9 +19,10 @@ qsizetype HttpHeaderSize(QByteArrayView received);
 
 // Inflates a gzip, zlib or raw deflate stream, never giving more than `maxBytes`
 // (the rest is dropped). A gzip or zlib stream that breaks off gives what it held so
-// far; a raw one only when that is 16 bytes or more and begins with text, and a whole
-// raw one only when it ends where the data ends and gives something. False when the
-// data is no such stream.
+// far; a raw one only when that is 16 bytes or more and begins with text. A whole raw
+// stream counts when it gives something and ends where the data ends, or, followed by
+// more bytes, when it gave 16 bytes or more that begin with text. False when the data
+// is no such stream.
 bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out);
 
 class HttpResponseReader {
