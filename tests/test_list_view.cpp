@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QStyledItemDelegate>
 #include <QtTest>
@@ -131,6 +132,8 @@ private slots:
     void longCellShowsAsTheWholeText();
     void longCellSizesAndTipsAtOnce_data();
     void longCellSizesAndTipsAtOnce();
+    void tipsFitTheScreen_data();
+    void tipsFitTheScreen();
 };
 
 void TestListView::reportViewSetup()
@@ -760,13 +763,83 @@ void TestListView::longCellSizesAndTipsAtOnce()
     const qint64 ms = clock.elapsed();
     QVERIFY2(ms < 1000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
     if (tip) {
-        // Far wider than any screen, as the whole text would be.
-        QCOMPARE(QToolTip::text(), text.left(kShownTextChars));
+        QVERIFY(QToolTip::text().endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(QToolTip::text().chopped(1).remove(QLatin1Char('\n'))));
         QToolTip::hideText();
     } else {
         QVERIFY(view.columnWidth(1) > 8000);
     }
     QCOMPARE(list.subItem(2, 1), text);
+}
+
+// The tool tip of a cell: an ordinary text as it is; a long one in lines that stay on
+// the screen, ending in "…" when cut, never half a character.
+void TestListView::tipsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asItIs");
+    QTest::addColumn<bool>("cut");
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("ordinary address") << QStringLiteral("http://site.example/links/partners.html") << true << false;
+    QTest::newRow("own line breaks") << QStringLiteral("first line\nsecond line") << true << false;
+    QTest::newRow("a little wider than the screen") << Repeated(QStringLiteral("abcdefghij/"), 300) << false << false;
+    QTest::newRow("address of 5,298 characters")
+        << "http://long.example/" + Repeated(QStringLiteral("page-of-links/"), 5298 - 20) << false << true;
+    QTest::newRow("link of 200,000 characters") << Repeated(QStringLiteral("http://long.example/abc/"), 200000)
+                                                << false << true;
+    QTest::newRow("pairs across every line end") << Repeated(pair, 20000) << false << true;
+    QTest::newRow("many short lines") << Repeated(QStringLiteral("line\n"), 2000) << false << true;
+    QTest::newRow("looks like markup") << "<b>" + Repeated(QStringLiteral("bold/"), 100000) << false << true;
+}
+
+void TestListView::tipsFitTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, asItIs);
+    QFETCH(bool, cut);
+    ListItems list;
+    FillAroundLongCell(list, 1, text);
+    ListView view;
+    view.setItems(&list);
+    view.resize(500, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint at = view.visualRect(view.model()->index(1, 1)).center();
+    QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    QTRY_VERIFY(QToolTip::isVisible());
+
+    QWidget* label = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            label = w;
+    QVERIFY(label);
+    const QRect screen = view.screen()->geometry();
+    QVERIFY2(screen.contains(label->frameGeometry()),
+             qPrintable(QStringLiteral("tip at %1,%2 %3x%4 on a screen of %5x%6")
+                            .arg(label->x()).arg(label->y()).arg(label->width()).arg(label->height())
+                            .arg(screen.width()).arg(screen.height())));
+    QString shown = QToolTip::text();
+    if (asItIs) {
+        QCOMPARE(shown, text);
+    } else {
+        if (text.startsWith(QLatin1Char('<'))) {
+            QTextDocument markup;
+            markup.setHtml(shown);
+            shown = markup.toPlainText().replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+        }
+        QVERIFY(shown.contains(QLatin1Char('\n')));
+        QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
+        if (cut)
+            shown.chop(1);
+        QVERIFY(!shown.back().isHighSurrogate());
+        QString whole = text;
+        whole.remove(QLatin1Char('\n'));
+        shown.remove(QLatin1Char('\n'));
+        QVERIFY(cut ? whole.startsWith(shown) && shown.size() < whole.size() : shown == whole);
+    }
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestListView)

@@ -19,6 +19,11 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
 
 // Shows the list to Qt's view: turns the list's icon numbers and 0xBBGGRR colours
 // into what Qt's views draw, so the list object itself needs nothing from QtGui.
@@ -99,13 +104,6 @@ public:
             if (!ok || c < 0)
                 return {};
             return QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        }
-        case Qt::ToolTipRole: {
-            // A tool tip is laid out whole to show it.
-            const QVariant tip = source->data(at, role);
-            if (tip.userType() == QMetaType::QString && tip.toString().size() > kShownTextChars)
-                return ShownText(tip.toString());
-            return tip;
         }
         default:
             return source->data(at, role);
@@ -264,6 +262,38 @@ public:
         }
         return QStyledItemDelegate::displayText(value, locale);
     }
+
+    // A tool tip is laid out whole to show it: a long one would be a band across the
+    // screen or a block taller than it. It gets lines that fit the screen instead.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QVariant tip = index.data(Qt::ToolTipRole);
+        if (tip.userType() != QMetaType::QString)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = tip.toString();
+        QScreen* screen = QGuiApplication::screenAt(event->globalPos());
+        if (!screen)
+            screen = view->screen();
+        const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+        QString shown = TipText(text, QFontMetrics(QToolTip::font()), room.width() - kTipMargin,
+                                room.height() / 2);
+        if (shown == text)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        // The label would take a text that looks like markup as markup, and wrap it anew.
+        if (Qt::mightBeRichText(shown))
+            shown = QStringLiteral("<p style=\"white-space:pre\">") +
+                    shown.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                    QStringLiteral("</p>");
+        QToolTip::showText(event->globalPos(), shown, view, option.rect);
+        return true;
+    }
+
+private:
+    // Room left at the screen's sides for the tip's frame and margins.
+    static constexpr int kTipMargin = 48;
 };
 
 } // namespace

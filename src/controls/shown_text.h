@@ -11,3 +11,11 @@ constexpr qsizetype kShownTextChars = 4096;
 
 // The text, or its first kShownTextChars characters (never half a surrogate pair).
 QString ShownText(const QString& text);
+
+class QFontMetrics;
+
+// A tool tip's text that fits in `room` (pixels) as laid out with `metrics`: the text
+// itself when it does; otherwise broken into lines no wider than the room, and when
+// even those are too many, cut after the last line that fits and ended with "…".
+// Only the start of a long text is ever measured.
+QString TipText(const QString& text, const QFontMetrics& metrics, int width, int height);
