@@ -1,6 +1,7 @@
 // The settings stores on a file system with no room left: a rewrite that does not fit
 // leaves the old file whole and reports the failure; once there is room the values
-// reach the file in the bytes QSettings writes.
+// reach the file in the bytes QSettings writes. Where no second name can be made for
+// the file, the rewrite keeps its mode.
 //
 // A program of its own: it enters a mount namespace of its own before the store's
 // writer thread starts, so that the thread sees the small file system too.
@@ -18,7 +19,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +100,8 @@ private slots:
     void userRewriteThatDoesNotFit_data();
     void userRewriteThatDoesNotFit();
     void machineWriteThatDoesNotFit();
+    void rewriteWithoutHardLinkKeepsTheMode_data();
+    void rewriteWithoutHardLinkKeepsTheMode();
 };
 
 void TestSettingsFullDisk::initTestCase()
@@ -230,6 +235,74 @@ void TestSettingsFullDisk::machineWriteThatDoesNotFit()
     QCOMPARE(asked, 1);
     QCOMPARE(ReadFile(machineFile()), qsettingsBytes(old, {{"showHelp", "0"}}));
     QCOMPARE(GetRegSetting(Product, "Settings", "showHelp", "?"), QString("0"));
+}
+
+// Where the kernel refuses a second name for the file (here: a file the user may read
+// but not write, with fs.protected_hardlinks on), the rewrite starts from a copy; the
+// file keeps its mode whatever the umask.
+void TestSettingsFullDisk::rewriteWithoutHardLinkKeepsTheMode_data()
+{
+    QTest::addColumn<bool>("machine");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("user, 0644, umask 077") << false << 0644 << 077;
+    QTest::newRow("user, 0640, umask 077") << false << 0640 << 077;
+    QTest::newRow("user, 0644, umask 022") << false << 0644 << 022;
+    QTest::newRow("machine, 0644, umask 077") << true << 0644 << 077;
+    QTest::newRow("machine, 0640, umask 077") << true << 0640 << 077;
+}
+
+void TestSettingsFullDisk::rewriteWithoutHardLinkKeepsTheMode()
+{
+    QFETCH(bool, machine);
+    QFETCH(int, mode);
+    QFETCH(int, mask);
+    const uid_t nobody = 65534;
+    const QString file = machine ? machineFile() : userFile();
+    const QByteArray name = QFile::encodeName(file);
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).path());
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(WriteFile(file, "[Settings]\nshowHelp=1\nother=kept\n"));
+    QCOMPARE(::chown(folder.constData(), nobody, nobody), 0);
+    QCOMPARE(::chown(name.constData(), 0, nobody), 0);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    const QStringList listing = QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    // This thread acts on the files as that user, without root's rights over them.
+    ::setfsgid(nobody);
+    ::setfsuid(nobody);
+    const mode_t oldMask = ::umask(mode_t(mask));
+    const QByteArray probe = name + ".probe";
+    const bool refused = ::link(name.constData(), probe.constData()) != 0 && errno == EPERM;
+    ::unlink(probe.constData());
+    int asked = 0;
+    bool flushed = true;
+    if (refused) {
+        if (machine) {
+            SetPermissionDeniedHandler([&](const QString&) {
+                ++asked;
+                return int(PermissionAbort);
+            });
+            SaveRegSetting(Product, "Settings", "showHelp", "0");
+            SetPermissionDeniedHandler({});
+        } else {
+            QVERIFY(SaveUserSetting("showHelp", "0"));
+            flushed = FlushUserSettings();
+        }
+    }
+    ::umask(oldMask);
+    ::setfsuid(0);
+    ::setfsgid(0);
+    if (!refused)
+        QSKIP("hard links are not refused here (fs.protected_hardlinks is off)");
+
+    QVERIFY(flushed);
+    QCOMPARE(asked, 0);
+    QCOMPARE(ReadFile(file), qsettingsBytes("[Settings]\nshowHelp=1\nother=kept\n", {{"showHelp", "0"}}));
+    struct stat st {};
+    QCOMPARE(::stat(name.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::Hidden), listing);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFullDisk)

@@ -121,6 +121,11 @@ bool CopyWhole(const QString& from, const QByteArray& to, mode_t mode)
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
+    // The umask took bits off the mode: the file keeps the one it had.
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        return false;
+    }
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
