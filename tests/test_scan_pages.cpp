@@ -4,8 +4,6 @@
 
 #include <QtTest>
 
-#include <QTcpServer>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,10 +252,8 @@ private slots:
 
     void refusedConnectionTimesOut()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 deadPort = closed.serverPort();
-        closed.close();
+        const quint16 deadPort = ClosedPort();
+        QVERIFY(deadPort != 0);
         SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), deadPort);
         Rig rig;
         rig.host.timeoutText = QStringLiteral("1");
