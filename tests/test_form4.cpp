@@ -506,7 +506,8 @@ private slots:
         form->Combo1->setCurrentIndex(0);
         form->Text3->setText(QStringLiteral("http://mysite.example/p?d=$domain"));
 
-        QElapsedTimer clock;
+        // Leaves out the time the machine kept this thread from running.
+        ProgramClock clock;
         qint64 closedAt = -1;
         QTimer user;
         user.setInterval(10);

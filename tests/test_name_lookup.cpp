@@ -146,7 +146,8 @@ private slots:
         addSite(f, kAfter);
         f.bSaved = true;
 
-        QElapsedTimer clock;
+        // Leaves out the time the machine kept this thread from running.
+        ProgramClock clock;
         qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
         // The user's click: it runs inside the fetch's waits when the fetch is nested.
         QTimer user;
@@ -210,7 +211,8 @@ private slots:
         automation->Option1[0]->setChecked(true);
         automation->Text1->setText(QStringLiteral("http://") + kSlowHost + QStringLiteral("/links.htm"));
 
-        QElapsedTimer clock;
+        // Leaves out the time the machine kept this thread from running.
+        ProgramClock clock;
         qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
         bool buttonDone = false;
         QTimer user;

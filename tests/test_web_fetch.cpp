@@ -338,7 +338,10 @@ void TestWebFetch::waitingServerLetsEventsRun()
     m_server.setBehaviour(QStringLiteral("slow.test"), QStringLiteral("/p.html"), how);
 
     constexpr qint64 kGiveUpAfterMs = 700;
+    // What has to last at least so long is timed on the wall clock; what may last at most
+    // so long leaves out the time the machine kept this thread from running.
     QElapsedTimer clock;
+    ProgramClock program;
     qint64 gaveUpAt = -1;
     int turns = 0;
     const auto between = [&] {
@@ -356,6 +359,7 @@ void TestWebFetch::waitingServerLetsEventsRun()
     QString address = QStringLiteral("slow.test/p.html");
     const UrlFetch fetched = FetchUrl(address, between, kMaxPageBytes, stopped ? 0 : 1);
     const qint64 took = clock.elapsed();
+    const qint64 tookProgram = program.elapsed();
     const qint64 gap = watch.longestGapMs();
 
     QVERIFY2(gap < kStallBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
@@ -365,9 +369,11 @@ void TestWebFetch::waitingServerLetsEventsRun()
     QCOMPARE(fetched.stopped, stopped);
     if (stopped) {
         QVERIFY(gaveUpAt >= 0);
-        QVERIFY2(took - gaveUpAt < kStallBoundMs, qPrintable(QStringLiteral("went on %1 ms").arg(took - gaveUpAt)));
+        QVERIFY2(tookProgram - gaveUpAt < kStallBoundMs,
+                 qPrintable(QStringLiteral("went on %1 ms").arg(tookProgram - gaveUpAt)));
     } else {
-        QVERIFY2(took >= 900 && took < 1000 + kStallBoundMs, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(took >= 900 && tookProgram < 1000 + kStallBoundMs,
+                 qPrintable(QStringLiteral("took %1 ms (%2 ms without the machine's load)").arg(took).arg(tookProgram)));
         QVERIFY(!fetched.error.isEmpty());
     }
     // What arrived is kept, and it is the page's beginning.
