@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "controls/skin.h"
 #include "support/freeze_watch.h"
 #include "support/lists.h"
+#include "support/patience.h"
 #include "support/settings_stores.h"
 #include "support/silent_name_server.h"
 #include "support/window_hooks.h"
@@ -265,11 +267,15 @@ private slots:
         qint64 closedAt = -1;
         bool queried = false;
         QByteArray said;
-        for (int i = 0; i < 3000 && child.state() != QProcess::NotRunning && clock.elapsed() < 60000; ++i) {
+        while (child.state() != QProcess::NotRunning && clock.elapsed() < kPatienceMs) {
             child.waitForReadyRead(20);
             said += child.readAllStandardOutput();
-            if (closedAt < 0 && g_nameServer.queryArrived())
+            // The window closes once the look-up waits for the name server.
+            if (!queried && g_nameServer.queryArrived()) {
                 queried = true;
+                child.write("close\n");
+                child.waitForBytesWritten(kPatienceMs);
+            }
             if (closedAt < 0 && said.contains("closing"))
                 closedAt = clock.elapsed();
         }
@@ -292,8 +298,9 @@ private slots:
 namespace {
 
 // The child of programEndsWithoutWaitingForLookup: the program's main() as it is,
-// with the test seams set, in the namespaces it inherited. Prints "closing" as it
-// closes the window, a second after Start.
+// with the test seams set, in the namespaces it inherited. Closes the window when a
+// line comes on its input (the test sends it once the look-up waits), printing
+// "closing" as it does.
 int EndChild(int argc, char** argv, const QString& slow)
 {
     static int exitCode = 0;
@@ -315,14 +322,13 @@ int EndChild(int argc, char** argv, const QString& slow)
     f->Text1->setText(slow);
     f->cmdAdd_Click();
     f->bSaved = true;
-    QTimer::singleShot(0, f, [f] {
-        QTest::mouseClick(f->Command1, Qt::LeftButton);
-        // The look-up has begun once the socket waits for it.
-        QTimer::singleShot(1000, f, [f] {
-            std::printf("closing\n");
-            std::fflush(stdout);
-            f->close();
-        });
+    QTimer::singleShot(0, f, [f] { QTest::mouseClick(f->Command1, Qt::LeftButton); });
+    auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, f);
+    QObject::connect(told, &QSocketNotifier::activated, f, [f, told] {
+        told->setEnabled(false);
+        std::printf("closing\n");
+        std::fflush(stdout);
+        f->close();
     });
     exitCode = app.exec();
     return exitCode;
