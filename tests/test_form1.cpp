@@ -51,6 +51,7 @@
 #include "support/settings_stores.h"
 #include "support/files.h"
 #include "support/frame_checks.h"
+#include "support/patience.h"
 
 
 // What a window shows of a scan at one moment: status panels, progress, counters
@@ -1485,6 +1486,7 @@ private slots:
     void scanThroughButtons()
     {
         Form1 f;
+        QSignalSpy firstPage(f.WebBrowser1, &WebBrowser::DownloadComplete);
         f.Form_Load();
         f.show();
         f.txtDomain->setText(QStringLiteral("http://www.mysite.example"));
@@ -1494,9 +1496,10 @@ private slots:
         }
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         fixture.setPage(QStringLiteral("two.example"), QStringLiteral("/"), "<html></html>");
-        // The Web tab's browser shares status panel 1: let its first page settle.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.WebBrowser1->Busy(), 10000);
-        QTest::qWait(200);
+        // The Web tab's browser shares status panel 1: its first page has ended before
+        // the scan's texts are read there. (Busy alone can be over before the load has
+        // begun, on a machine slow to start the browser engine.)
+        QTRY_VERIFY_WITH_TIMEOUT(!firstPage.isEmpty() && !f.WebBrowser1->Busy(), kPatienceMs);
         f.bSaved = true;
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         QCOMPARE(f.txtDomain->text(), QStringLiteral("mysite.example"));
@@ -1568,6 +1571,7 @@ private slots:
 
         // The same scan in the window.
         Form1 f;
+        QSignalSpy firstPage(f.WebBrowser1, &WebBrowser::DownloadComplete);
         f.Form_Load();
         f.show();
         for (QCheckBox* box : {f.chkAudioNext, f.chkAudioEmail, f.chkAudioFinished})
@@ -1577,9 +1581,10 @@ private slots:
             fill(f, site, number);
             f.cmdAdd_Click();
         }
-        // The Web tab's browser shares status panel 1: let its first page settle.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.WebBrowser1->Busy(), 10000);
-        QTest::qWait(200);
+        // The Web tab's browser shares status panel 1: its first page has ended before
+        // the scan's texts are read there. (Busy alone can be over before the load has
+        // begun, on a machine slow to start the browser engine.)
+        QTRY_VERIFY_WITH_TIMEOUT(!firstPage.isEmpty() && !f.WebBrowser1->Busy(), kPatienceMs);
         QList<ScanDisplay> shown;
         QList<ScanDisplay> model; // what the window's own lists held at that moment
         bool deferredDuringScan = false;
