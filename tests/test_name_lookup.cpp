@@ -173,7 +173,9 @@ private slots:
         user.start();
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         bool stopped = false;
-        for (int i = 0; i < 2000 && clock.elapsed() < 20000; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatienceMs) {
             QTest::qWait(20);
             if (actedAt >= 0 && returnedAt < 0)
                 returnedAt = clock.elapsed();
@@ -237,7 +239,9 @@ private slots:
             QTest::mouseClick(automation->Command1, Qt::LeftButton);
             buttonDone = true;
         });
-        for (int i = 0; i < 2000 && clock.elapsed() < 20000 && !buttonDone; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatienceMs && !buttonDone)
             QTest::qWait(20);
         returnedAt = clock.elapsed();
         const qint64 gap = watch.longestGapMs();
