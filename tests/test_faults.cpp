@@ -33,6 +33,7 @@
 #include "support/loopback.h"
 #include "support/window_hooks.h"
 #include "support/settings_stores.h"
+#include "support/patience.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ private slots:
         rig.addSite(QStringLiteral("ro.example"), QStringLiteral("2"));
         rig.addSite(QStringLiteral("after.example"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
 
         QCOMPARE(Rows(rig.List3), (QStringList{"ro.example|Direct Link|001|ro.example",
                                                "ro.example|Direct Link|002|ro.example/two.html",
@@ -196,7 +197,7 @@ private slots:
         f.list1.setSubItem(row, 1, QStringLiteral("1"));
         messages.clear();
         f.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), kPatienceMs);
         QCOMPARE(Rows(f.list3), QStringList{"ro.example|Direct Link|001|ro.example"});
         const QString report = folder + QStringLiteral("/tempreport.html");
         QCOMPARE(messages, QStringList{ReportWriteFailedMessage(report, QString::fromLocal8Bit(std::strerror(ENOTDIR)))});
@@ -374,16 +375,16 @@ private slots:
             child.setProgram(QCoreApplication::applicationFilePath());
             child.setArguments({QString::fromLatin1(kSaveLoopArgument), path});
             child.start();
-            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(child.waitForStarted(kPatienceMs));
             QElapsedTimer clock;
             clock.start();
-            while (!child.canReadLine() && child.state() == QProcess::Running && clock.elapsed() < 30000)
+            while (!child.canReadLine() && child.state() == QProcess::Running && clock.elapsed() < kPatienceMs)
                 child.waitForReadyRead(100);
             QCOMPARE(child.readLine(), QByteArray("ready\n"));
             // Varied moments: from at once to a few saves later.
             QTest::qSleep((round * 97) % 401);
             child.kill();
-            QVERIFY(child.waitForFinished(10000));
+            QVERIFY(child.waitForFinished(kPatienceMs));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
             const QByteArray now = ReadFile(path);

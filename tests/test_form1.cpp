@@ -51,6 +51,7 @@
 #include "support/settings_stores.h"
 #include "support/files.h"
 #include "support/frame_checks.h"
+#include "support/patience.h"
 
 
 // What a window shows of a scan at one moment: status panels, progress, counters
@@ -180,7 +181,7 @@ private slots:
         });
         splash->Start();
         QVERIFY(splash->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), kPatienceMs);
         QVERIFY(!splash->isVisible());
         QCOMPARE(main->windowTitle(), QStringLiteral("LinkTally by Quentara"));
         QStringList menus;
@@ -552,7 +553,7 @@ private slots:
         f.cmdEdit_Click();
         f.form2->cmdSave_Click();
         QVERIFY(f.bSaved);
-        QTRY_VERIFY(!f.form2);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form2, kPatienceMs);
         f.cmdEdit_Click();
         f.form2->Text5->setText(QStringLiteral("now described"));
         f.form2->cmdSave_Click();
@@ -570,13 +571,13 @@ private slots:
         fixture.setPage(QStringLiteral("report.example"), QStringLiteral("/"),
                         "<a href=\"http://mysite.example/\">me</a>");
         f.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), kPatienceMs);
         const QString report = programFolder.filePath(QStringLiteral("tempreport.html"));
         QVERIFY(QFile::exists(report));
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("report.example"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.WebBrowser2->LocationURL().endsWith(QStringLiteral("tempreport.html")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.WebBrowser2->LocationURL().endsWith(QStringLiteral("tempreport.html")), kPatienceMs);
 
         // Save Report As onto an existing file asks first.
         const QString target = programFolder.filePath(QStringLiteral("copy.htm"));
@@ -709,7 +710,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f) || true);
         f.Text3->setFocus();
-        QTRY_COMPARE(f.statusPanel[0]->text(), f.Text3->toolTip());
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusPanel[0]->text(), f.Text3->toolTip(), kPatienceMs);
         QCOMPARE(f.Text3->toolTip(),
                  QStringLiteral("Optional - Enter the URL you would to use for this site in your generated HTML pages."));
     }
@@ -744,7 +745,7 @@ private slots:
         f.List1_MouseDown(1, 0, 5, 5);
         QVERIFY(!f.Popup1->isVisible());
         f.List1_MouseDown(2, 0, 5, 5);
-        QTRY_VERIFY(f.Popup1->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.Popup1->isVisible(), kPatienceMs);
         QCOMPARE(f.Popup1->actions().value(0)->text(), QStringLiteral("Delete Site"));
         f.Popup1->close();
     }
@@ -814,7 +815,7 @@ private slots:
         f.cmdAdd_Click(); // rows: two.example, a.example
         f.list1.setSelectedIndex(2);
         f.cmdEdit_Click();
-        QTRY_VERIFY(f.form2);
+        QTRY_VERIFY_WITH_TIMEOUT(f.form2, kPatienceMs);
         EnhListView_SortColumns(f.list1, 1); // descending: two.example first still
         EnhListView_SortColumns(f.list1, 1); // ascending: a.example first
         QCOMPARE(f.list1.text(1), QStringLiteral("a.example"));
@@ -826,7 +827,7 @@ private slots:
         // Its row deleted meanwhile: OK changes nothing.
         f.list1.setSelectedIndex(1);
         f.cmdEdit_Click();
-        QTRY_VERIFY(f.form2);
+        QTRY_VERIFY_WITH_TIMEOUT(f.form2, kPatienceMs);
         f.list1.remove(1);
         f.form2->Text1->setText(QStringLiteral("ghost.example"));
         f.form2->cmdSave_Click();
@@ -1114,7 +1115,7 @@ private slots:
         QCOMPARE(f.txtHTML1->document()->blockCount(), reference.document()->blockCount());
         QVERIFY(f.txtHTML1->toPlainText() == expected);
         QVERIFY(f.bSaved);
-        QTRY_VERIFY_WITH_TIMEOUT(GetUserSetting(QStringLiteral("txtHTML1")) != QLatin1String("before"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(GetUserSetting(QStringLiteral("txtHTML1")) != QLatin1String("before"), kPatienceMs);
         QVERIFY(GetUserSetting(QStringLiteral("txtHTML1")) == expected);
 
         // An edit afterwards is what gets stored.
@@ -1388,7 +1389,7 @@ private slots:
         QCOMPARE(f.TabStrip1->currentIndex(), 1);
         QVERIFY(f.WebBrowser1->isVisible());
         QVERIFY(!f.List3->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(f.txtURL->text(), QStringLiteral("http://a.example/p.php?a=1&b=2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.txtURL->text(), QStringLiteral("http://a.example/p.php?a=1&b=2"), kPatienceMs);
     }
 
     void automationButtonOpensOneWindow()
@@ -1436,7 +1437,7 @@ private slots:
             QVERIFY(HelpWindow());
             QVERIFY(HelpWindow()->isVisible());
             f.close(); // the unload closes the help window
-            QTRY_VERIFY(!HelpWindow() || !HelpWindow()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!HelpWindow() || !HelpWindow()->isVisible(), kPatienceMs);
         }
         Form1 f;
         f.Form_Load();
@@ -1485,6 +1486,7 @@ private slots:
     void scanThroughButtons()
     {
         Form1 f;
+        QSignalSpy firstPage(f.WebBrowser1, &WebBrowser::DownloadComplete);
         f.Form_Load();
         f.show();
         f.txtDomain->setText(QStringLiteral("http://www.mysite.example"));
@@ -1494,9 +1496,10 @@ private slots:
         }
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         fixture.setPage(QStringLiteral("two.example"), QStringLiteral("/"), "<html></html>");
-        // The Web tab's browser shares status panel 1: let its first page settle.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.WebBrowser1->Busy(), 10000);
-        QTest::qWait(200);
+        // The Web tab's browser shares status panel 1: its first page has ended before
+        // the scan's texts are read there. (Busy alone can be over before the load has
+        // begun, on a machine slow to start the browser engine.)
+        QTRY_VERIFY_WITH_TIMEOUT(!firstPage.isEmpty() && !f.WebBrowser1->Busy(), kPatienceMs);
         f.bSaved = true;
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         QCOMPARE(f.txtDomain->text(), QStringLiteral("mysite.example"));
@@ -1515,7 +1518,7 @@ private slots:
         QCOMPARE(f.list1.text(1), QStringLiteral("silent.example"));
 
         QTest::mouseClick(f.cmdNextSearch, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Command1->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Command1->isEnabled(), kPatienceMs);
         QVERIFY(!f.cmdStop->isEnabled());
         QVERIFY(!f.cmdNextSearch->isEnabled());
         QCOMPARE(f.statusPanel[0]->text(), QStringLiteral("Stopped"));
@@ -1562,12 +1565,13 @@ private slots:
                                         RowsOf(L2), RowsOf(L3), RowsOf(LE)};
             };
             engine.Command1_Click();
-            QTRY_VERIFY_WITH_TIMEOUT(!engine.scanning(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.scanning(), kPatienceMs);
         }
         QCOMPARE(expected.size(), 4); // three site ends, then the Stop after the last
 
         // The same scan in the window.
         Form1 f;
+        QSignalSpy firstPage(f.WebBrowser1, &WebBrowser::DownloadComplete);
         f.Form_Load();
         f.show();
         for (QCheckBox* box : {f.chkAudioNext, f.chkAudioEmail, f.chkAudioFinished})
@@ -1577,9 +1581,10 @@ private slots:
             fill(f, site, number);
             f.cmdAdd_Click();
         }
-        // The Web tab's browser shares status panel 1: let its first page settle.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.WebBrowser1->Busy(), 10000);
-        QTest::qWait(200);
+        // The Web tab's browser shares status panel 1: its first page has ended before
+        // the scan's texts are read there. (Busy alone can be over before the load has
+        // begun, on a machine slow to start the browser engine.)
+        QTRY_VERIFY_WITH_TIMEOUT(!firstPage.isEmpty() && !f.WebBrowser1->Busy(), kPatienceMs);
         QList<ScanDisplay> shown;
         QList<ScanDisplay> model; // what the window's own lists held at that moment
         bool deferredDuringScan = false;
@@ -1597,7 +1602,7 @@ private slots:
                                  RowsOf(f.listErr)};
         });
         QTest::mouseClick(f.Command1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Command1->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Command1->isEnabled(), kPatienceMs);
         QVERIFY(deferredDuringScan);
         QVERIFY(!f.DisplayDeferred());
         QCOMPARE(shown.size(), expected.size());
@@ -1632,7 +1637,7 @@ private slots:
         fill(*f, QStringLiteral("disk.example"));
         f->cmdAdd_Click();
         f->engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f->engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->engine.scanning(), kPatienceMs);
         QVERIFY(f->stats.lHistPagesScanned >= 1);
         // The Stop has the writer thread write what waits, without waiting for the pace.
         WaitForUserSettingsWrites();
@@ -1690,7 +1695,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         f.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), kPatienceMs);
         const qint64 ms = clock.elapsed();
         WaitForUserSettingsWrites();
         const long writes = UserSettingsFileWrites() - before;
@@ -1741,7 +1746,7 @@ private slots:
         int checkpoints = 0;
         connect(&f, &Form1::ScanCheckpointShown, this, [&] { ++checkpoints; });
         f.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.engine.scanning(), kPatienceMs);
         WaitForUserSettingsWrites();
         QCOMPARE(checkpoints, 6); // five site ends and the Stop
         QCOMPARE(f.list3.count(), 5);

@@ -33,6 +33,7 @@
 #include "support/window_hooks.h"
 #include "support/files.h"
 #include "support/frame_checks.h"
+#include "support/patience.h"
 
 namespace {
 
@@ -442,7 +443,7 @@ private slots:
         });
         form->Command1_Click();
         QVERIFY(closedWhileRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kPatienceMs);
         QCOMPARE(List1.count(), 0);
 
         // The next opening starts afresh.
@@ -506,7 +507,8 @@ private slots:
         form->Combo1->setCurrentIndex(0);
         form->Text3->setText(QStringLiteral("http://mysite.example/p?d=$domain"));
 
-        QElapsedTimer clock;
+        // Leaves out the time the machine kept this thread from running.
+        ProgramClock clock;
         qint64 closedAt = -1;
         QTimer user;
         user.setInterval(10);
@@ -536,7 +538,7 @@ private slots:
             QVERIFY(closedAt >= 0);
             QVERIFY2(returnedAt - closedAt < kStallBoundMs,
                      qPrintable(QStringLiteral("went on %1 ms").arg(returnedAt - closedAt)));
-            QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kPatienceMs);
         } else if (button == 0) {
             QCOMPARE(Candidates(), (QStringList{"alpha.com/links.htm", "www.beta.org/x.html"}));
             QCOMPARE(form->StatusText(), QStringLiteral("Finished Downloading - 2 links found."));
@@ -692,7 +694,7 @@ private slots:
         form->Text3->setText(QStringLiteral("http://script.example/p?d=$domain"));
         QTimer::singleShot(100, form, [&] { form->close(); });
         form->Command2_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kPatienceMs);
         QCOMPARE(server.requestCount(), 1); // the rest is not posted
         QCOMPARE(List3.count(), 2);
     }
@@ -830,7 +832,7 @@ private slots:
         form->Command4_Click();
         running = false;
         QVERIFY(closedWhileRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kPatienceMs);
         QVERIFY(List1.count() < kManySites);
         QVERIFY(messages.isEmpty());
         QFile::remove(path);

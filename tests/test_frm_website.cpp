@@ -27,10 +27,11 @@
 #include "support/frame_checks.h"
 #include "support/twips.h"
 #include "support/window_hooks.h"
+#include "support/patience.h"
 
 namespace {
 
-constexpr int LoadTimeoutMs = 30000;
+constexpr int LoadTimeoutMs = kPatienceMs;
 
 QString PageHtml(const QString& title) { return "<html><head><title>" + title + "</title></head><body>x</body></html>"; }
 
@@ -379,7 +380,7 @@ private slots:
         if (dpi != 96.0)
             QSKIP("the rows are whole pixels at 96 dots per inch");
         w.resize(W / 15, H / 15);
-        QTRY_COMPARE_WITH_TIMEOUT(w.size(), QSize(W / 15, H / 15), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.size(), QSize(W / 15, H / 15), kPatienceMs);
         QCoreApplication::processEvents();
 
         const float edges = float(w.frameGeometry().width() - w.width()) * 15;

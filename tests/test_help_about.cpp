@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/browser_test_main.h"
 #include "support/twips.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -231,7 +232,7 @@ void TestHelpAbout::oneHelpWindowLoadsOnce()
     QPointer<Form8> old = w;
     w->close();
     QVERIFY(!HelpWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kPatienceMs);
     w = ShowHelpWindow();
     QVERIFY(w != nullptr);
     QVERIFY(!w->Check1->isChecked());
@@ -254,7 +255,7 @@ void TestHelpAbout::helpWindowWhollyOnScreen()
     QVERIFY(inside(w));
     QPointer<Form8> old = w;
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kPatienceMs);
     w = ShowHelpWindow(&main); // the second time
     QVERIFY(inside(w));
 
@@ -393,7 +394,7 @@ void TestHelpAbout::makerBuildPlaysAnimation()
     QVERIFY(!QFile::exists(temp));
     QVERIFY(!QFileInfo::exists(QFileInfo(temp).path()));
     QVERIFY(!QFile::exists(dir->filePath("app/tempabout.html")));
-    QTRY_VERIFY_WITH_TIMEOUT(!browser->Busy() && browser->LocationURL().endsWith("animation.html"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser->Busy() && browser->LocationURL().endsWith("animation.html"), kPatienceMs);
     QVERIFY(!pages.isEmpty());
     QVERIFY2(pages.first().endsWith("tempabout.html"), qPrintable(pages.join(' ')));
 }

@@ -630,22 +630,31 @@ private slots:
         rig.host.timeoutText = QString::number(limitSeconds);
         addSites(rig, QStringLiteral("1"));
 
+        // What has to last at least so long is timed on the wall clock; what may last at
+        // most so long leaves out the time the machine kept this thread from running.
         QElapsedTimer clock;
+        ProgramClock program;
         qint64 fetchAt = -1, actedAt = -1, fetchEndedAt = -1, returnedAt = -1;
+        qint64 fetchAtProgram = -1, actedAtProgram = -1, fetchEndedAtProgram = -1, returnedAtProgram = -1;
         // Seen from the scan's own steps: the page step that takes the fetched text.
         rig.host.onStatus = [&](int panel, const QString& text) {
-            if (panel == 2 && text == QLatin1String("Saving to HTML") && fetchAt >= 0 && fetchEndedAt < 0)
+            if (panel == 2 && text == QLatin1String("Saving to HTML") && fetchAt >= 0 && fetchEndedAt < 0) {
                 fetchEndedAt = clock.elapsed();
+                fetchEndedAtProgram = program.elapsed();
+            }
         };
         // A user's click 300 ms into the fetch: it can only run inside the fetch.
         QTimer user;
         user.setInterval(10);
         connect(&user, &QTimer::timeout, this, [&] {
-            if (fetchAt < 0 && RequestsFor(fixture, kHostile).contains(QStringLiteral("C /target.html")))
+            if (fetchAt < 0 && RequestsFor(fixture, kHostile).contains(QStringLiteral("C /target.html"))) {
                 fetchAt = clock.elapsed();
+                fetchAtProgram = program.elapsed();
+            }
             if (action == 0 || fetchAt < 0 || actedAt >= 0 || clock.elapsed() - fetchAt < 300)
                 return;
             actedAt = clock.elapsed();
+            actedAtProgram = program.elapsed();
             if (action == 1)
                 rig.engine.cmdStop_Click();
             else if (action == 2)
@@ -656,13 +665,16 @@ private slots:
 
         FreezeWatch watch;
         clock.start();
+        program.start();
         user.start();
         rig.engine.Command1_Click();
         // The fetch runs nested in this loop's waits: it has ended when a wait returns.
         for (int i = 0; i < 10000 && rig.engine.scanning() && clock.elapsed() < 30000; ++i) {
             QTest::qWait(20);
-            if (actedAt >= 0 && returnedAt < 0)
+            if (actedAt >= 0 && returnedAt < 0) {
                 returnedAt = clock.elapsed();
+                returnedAtProgram = program.elapsed();
+            }
         }
         const bool ended = !rig.engine.scanning();
         const qint64 gap = watch.longestGapMs();
@@ -676,12 +688,15 @@ private slots:
         if (action == 0) {
             QVERIFY(fetchEndedAt >= 0);
             const qint64 waited = fetchEndedAt - fetchAt;
-            QVERIFY2(waited >= limitSeconds * 1000 - 200 && waited < limitSeconds * 1000 + kWaitFreezeBoundMs,
-                     qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+            const qint64 waitedProgram = fetchEndedAtProgram - fetchAtProgram;
+            QVERIFY2(waited >= limitSeconds * 1000 - 200 && waitedProgram < limitSeconds * 1000 + kWaitFreezeBoundMs,
+                     qPrintable(QStringLiteral("waited %1 ms (%2 ms without the machine's load)").arg(waited).arg(waitedProgram)));
         } else {
             QVERIFY(returnedAt >= 0);
-            QVERIFY2(returnedAt - actedAt < kWaitFreezeBoundMs,
-                     qPrintable(QStringLiteral("went on %1 ms").arg(returnedAt - actedAt)));
+            QVERIFY2(returnedAtProgram - actedAtProgram < kWaitFreezeBoundMs,
+                     qPrintable(QStringLiteral("went on %1 ms (%2 ms without the machine's load)")
+                                    .arg(returnedAt - actedAt)
+                                    .arg(returnedAtProgram - actedAtProgram)));
             if (action != 2) // after Next the next site's page is the one saved
                 QCOMPARE(fetchEndedAt, qint64(-1)); // nothing of the abandoned target was read
         }

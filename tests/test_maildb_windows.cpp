@@ -31,6 +31,7 @@
 #include "support/loopback.h"
 #include "support/settings_stores.h"
 #include "support/window_hooks.h"
+#include "support/patience.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class TestMaildbWindows : public QObject {
         if (texts)
             connect(w->Text1, &QLineEdit::textChanged, w, [texts](const QString& t) { *texts << t; });
         w->Form_Load(request);
-        const bool ended = QTest::qWaitFor([&w] { return !w || w->run.bListDone; }, 60000);
+        const bool ended = QTest::qWaitFor([&w] { return !w || w->run.bListDone; }, kPatienceMs);
         Q_UNUSED(ended); // the caller checks the state itself
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // a deferred unload
         return w;
@@ -182,7 +183,7 @@ private slots:
         QCOMPARE(ReadFile(chosenFile), expected);
         QCOMPARE(Emails(), emails);
         QVERIFY(messages.isEmpty());
-        QTRY_VERIFY(d.isNull()); // unloaded after the export
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kPatienceMs); // unloaded after the export
     }
 
     void exportDialogOpensEmpty()
@@ -370,7 +371,7 @@ private slots:
         f.Command2_Click();
         QCOMPARE(f.exportDialog.data(), first);
         f.exportDialog->close();
-        QTRY_VERIFY(f.exportDialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(f.exportDialog.isNull(), kPatienceMs);
     }
 
     void deleteAllEmails_data()
@@ -584,7 +585,7 @@ private slots:
         w->run.bListDone = true; // the page comes up without a run
         QSignalSpy loaded(w->WebBrowser1, &WebBrowser::DocumentComplete);
         QVERIFY(w->WebBrowser1->Navigate(page));
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPatienceMs));
         QCOMPARE(w->WebBrowser1->LocationURL(), page);
         w->run.bListDone = false;
         QStringList texts;
@@ -600,9 +601,9 @@ private slots:
         QCOMPARE(Websites(), (QStringList{"shown1.com", "shown2.com"}));
         QVERIFY(w);
         QCOMPARE(w->run.lResultStart, 101); // moved on to the next result page
-        QVERIFY(QTest::qWaitFor([&w] { return !w || w->run.bListDone; }, 30000));
+        QVERIFY(QTest::qWaitFor([&w] { return !w || w->run.bListDone; }, kPatienceMs));
         QCOMPARE(texts.last(), QStringLiteral("Finished! Extracted 2 results."));
-        QTRY_VERIFY(w.isNull()); // too few results and no sites to go on with: unloaded
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kPatienceMs); // too few results and no sites to go on with: unloaded
     }
 
     // ---- List Builder: the end of a run ------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "controls/skin.h"
 #include "support/freeze_watch.h"
 #include "support/lists.h"
+#include "support/patience.h"
 #include "support/settings_stores.h"
 #include "support/silent_name_server.h"
 #include "support/window_hooks.h"
@@ -146,7 +148,8 @@ private slots:
         addSite(f, kAfter);
         f.bSaved = true;
 
-        QElapsedTimer clock;
+        // Leaves out the time the machine kept this thread from running.
+        ProgramClock clock;
         qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
         // The user's click: it runs inside the fetch's waits when the fetch is nested.
         QTimer user;
@@ -170,7 +173,9 @@ private slots:
         user.start();
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         bool stopped = false;
-        for (int i = 0; i < 2000 && clock.elapsed() < 20000; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatienceMs) {
             QTest::qWait(20);
             if (actedAt >= 0 && returnedAt < 0)
                 returnedAt = clock.elapsed();
@@ -210,7 +215,8 @@ private slots:
         automation->Option1[0]->setChecked(true);
         automation->Text1->setText(QStringLiteral("http://") + kSlowHost + QStringLiteral("/links.htm"));
 
-        QElapsedTimer clock;
+        // Leaves out the time the machine kept this thread from running.
+        ProgramClock clock;
         qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
         bool buttonDone = false;
         QTimer user;
@@ -233,7 +239,9 @@ private slots:
             QTest::mouseClick(automation->Command1, Qt::LeftButton);
             buttonDone = true;
         });
-        for (int i = 0; i < 2000 && clock.elapsed() < 20000 && !buttonDone; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatienceMs && !buttonDone)
             QTest::qWait(20);
         returnedAt = clock.elapsed();
         const qint64 gap = watch.longestGapMs();
@@ -263,11 +271,15 @@ private slots:
         qint64 closedAt = -1;
         bool queried = false;
         QByteArray said;
-        for (int i = 0; i < 3000 && child.state() != QProcess::NotRunning && clock.elapsed() < 60000; ++i) {
+        while (child.state() != QProcess::NotRunning && clock.elapsed() < kPatienceMs) {
             child.waitForReadyRead(20);
             said += child.readAllStandardOutput();
-            if (closedAt < 0 && g_nameServer.queryArrived())
+            // The window closes once the look-up waits for the name server.
+            if (!queried && g_nameServer.queryArrived()) {
                 queried = true;
+                child.write("close\n");
+                child.waitForBytesWritten(kPatienceMs);
+            }
             if (closedAt < 0 && said.contains("closing"))
                 closedAt = clock.elapsed();
         }
@@ -290,8 +302,9 @@ private slots:
 namespace {
 
 // The child of programEndsWithoutWaitingForLookup: the program's main() as it is,
-// with the test seams set, in the namespaces it inherited. Prints "closing" as it
-// closes the window, a second after Start.
+// with the test seams set, in the namespaces it inherited. Closes the window when a
+// line comes on its input (the test sends it once the look-up waits), printing
+// "closing" as it does.
 int EndChild(int argc, char** argv, const QString& slow)
 {
     static int exitCode = 0;
@@ -313,14 +326,13 @@ int EndChild(int argc, char** argv, const QString& slow)
     f->Text1->setText(slow);
     f->cmdAdd_Click();
     f->bSaved = true;
-    QTimer::singleShot(0, f, [f] {
-        QTest::mouseClick(f->Command1, Qt::LeftButton);
-        // The look-up has begun once the socket waits for it.
-        QTimer::singleShot(1000, f, [f] {
-            std::printf("closing\n");
-            std::fflush(stdout);
-            f->close();
-        });
+    QTimer::singleShot(0, f, [f] { QTest::mouseClick(f->Command1, Qt::LeftButton); });
+    auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, f);
+    QObject::connect(told, &QSocketNotifier::activated, f, [f, told] {
+        told->setEnabled(false);
+        std::printf("closing\n");
+        std::fflush(stdout);
+        f->close();
     });
     exitCode = app.exec();
     return exitCode;

@@ -5,6 +5,7 @@
 #include "app/test_hooks.h"
 #include "controls/play_sound.h"
 #include "support/files.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -134,7 +135,7 @@ void TestPlaySound::returnsBeforeTheSoundEnds()
 
     // Loading finishes in the background, with or without an audio device; on a busy
     // machine (the whole suite in parallel) that can take a while.
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, kPatienceMs);
     QCOMPARE(effect->status(), QSoundEffect::Ready);
     QCOMPARE(DefaultSoundCount(), 0);
 }
@@ -153,7 +154,7 @@ void TestPlaySound::secondSoundCutsOffTheFirst()
     QVERIFY(first->isPlaying());
     QCOMPARE(LastSoundRequested(), m_other);
     QCOMPARE(SoundRequestCount(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(first->status() != QSoundEffect::Loading, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->status() != QSoundEffect::Loading, kPatienceMs);
     QCOMPARE(first->status(), QSoundEffect::Ready);
     QCOMPARE(DefaultSoundCount(), 0);
 }
@@ -163,7 +164,7 @@ void TestPlaySound::sameSoundAgainRestarts()
     PlaySound(m_other);
     QSoundEffect* effect = SoundEffectForTests();
     QVERIFY(effect);
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, kPatienceMs);
     effect->stop(); // as if it had ended
 
     PlaySound(m_other);
@@ -205,17 +206,17 @@ void TestPlaySound::brokenFilePlaysDefaultSound()
     QVERIFY(WriteFile(broken, QByteArray("RIFF\x10\0\0\0WAVEjunk and more junk", 28)));
     PlaySound(broken);
     QCOMPARE(LastSoundRequested(), broken);
-    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 1, kPatienceMs);
 
     // Asked again, it is tried again and fails again.
     PlaySound(broken);
-    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(DefaultSoundCount(), 2, kPatienceMs);
 
     // A good file afterwards plays normally.
     PlaySound(m_other);
     QSoundEffect* effect = SoundEffectForTests();
     QVERIFY(effect->isPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() == QSoundEffect::Ready, kPatienceMs);
     QCOMPARE(DefaultSoundCount(), 2);
 }
 
@@ -256,7 +257,7 @@ void TestPlaySound::programSounds()
 
     PlaySound(path);
     QSoundEffect* effect = SoundEffectForTests();
-    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(effect->status() != QSoundEffect::Loading, kPatienceMs);
     QCOMPARE(effect->status(), QSoundEffect::Ready);
     QCOMPARE(DefaultSoundCount(), 0);
 

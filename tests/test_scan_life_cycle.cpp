@@ -11,6 +11,7 @@
 #include "base/list_items.h"
 #include "base/statistics.h"
 #include "support/loopback.h"
+#include "support/patience.h"
 
 class TestScanLifeCycle : public QObject {
     Q_OBJECT
@@ -95,7 +96,7 @@ private slots:
         rig.engine.Command1_Click();
         QCOMPARE(rig.host.domain, normalised);
         QCOMPARE(rig.host.domainWrites, typed == normalised ? 0 : 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
     }
 
     void startSetsButtonsAndQueue()
@@ -209,7 +210,7 @@ private slots:
         rig.addSite(QStringLiteral("second.example"));
         fixture.setPage(QStringLiteral("second.example"), QStringLiteral("/"), "<html>nothing</html>");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(HostsRequested(fixture), QStringList{"second.example"});
         QCOMPARE(rig.List3.count(), 2);
         QCOMPARE(rig.row(1), QStringLiteral("zero.example|None Found|000|zero.example"));
@@ -225,7 +226,7 @@ private slots:
         rig.addSite(QStringLiteral("zero.example"), QStringLiteral("0"));
         fixture.setPage(QStringLiteral("zero.example"), QStringLiteral("/"), "<html></html>");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(HostsRequested(fixture), QStringList{"zero.example"});
     }
 
@@ -255,7 +256,7 @@ private slots:
         // Pages the site's links would have queued.
         for (int i = 1; i <= 4; ++i)
             rig.List2.add(QStringLiteral("big.example/p%1.html").arg(i));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(fixture.requestCount(), pagesFetched);
         QCOMPARE(rig.row(1), QStringLiteral("big.example|None Found|000|big.example"));
     }
@@ -275,7 +276,7 @@ private slots:
         QCOMPARE(rig.engine.currentSite(), 2);
         // The last site runs: Next is disabled while it does.
         QCOMPARE(rig.host.buttons.value(ScanButton::cmdNextSearch, true), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(HostsRequested(fixture), (QStringList{"silent.example", "second.example"}));
         QCOMPARE(rig.List3.count(), 2);
         QCOMPARE(rig.host.reports, 1);
@@ -337,7 +338,7 @@ private slots:
         QVERIFY(fixture.waitForRequests(1));
         rig.addSite(QStringLiteral("late.example"));
         rig.engine.cmdNextSearch_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(HostsRequested(fixture), (QStringList{"silent.example", "late.example"}));
     }
 
@@ -359,7 +360,7 @@ private slots:
         QCOMPARE(rig.List1.text(rig.engine.currentSite()), QStringLiteral("two.example"));
 
         rig.engine.cmdNextSearch_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(HostsRequested(fixture), (QStringList{"one.example", "two.example", "three.example"}));
     }
 
@@ -406,7 +407,7 @@ private slots:
         rig.addSite(QStringLiteral("silent.example"));
         fixture.setBehaviour(QStringLiteral("silent.example"), QStringLiteral("/"), {0, true});
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(rig.lstErr.count(), 1);
         QCOMPARE(rig.lstErr.text(1), QStringLiteral("Timeout"));
         QCOMPARE(rig.lstErr.subItem(1, 1), QStringLiteral("silent.example"));
@@ -420,7 +421,7 @@ private slots:
         fixture.setPage(QStringLiteral("gone.example"), QStringLiteral("/old.html"), "<html>gone</html>",
                         "HTTP/1.1 404 Not Found");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(rig.lstErr.count(), 1);
         QCOMPARE(rig.lstErr.text(1), QStringLiteral("404 Not found"));
         QCOMPARE(rig.lstErr.subItem(1, 1), QStringLiteral("gone.example/old.html"));

@@ -4,8 +4,6 @@
 
 #include <QtTest>
 
-#include <QTcpServer>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include "support/scan_rig.h"
 #include "support/lists.h"
 #include "support/loopback.h"
+#include "support/patience.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ class TestScanPages : public QObject {
         };
         rig.addSite(site);
         rig.engine.Command1_Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs); }();
         rig.host.onStatus = nullptr;
         return queued;
     }
@@ -81,7 +80,7 @@ class TestScanPages : public QObject {
         rig.addSite(QStringLiteral("frame.example"));
         rig.engine.Command1_Click();
         // Far below the 60 seconds a page left open would wait for the idle watchdog.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
     }
 
 private slots:
@@ -212,7 +211,7 @@ private slots:
                 shown << text;
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QVERIFY(!shown.isEmpty());
         static const QRegularExpression expected(QStringLiteral("^Downloading: site\\.example/a%2Fb%1\\.html \\(\\d+\\)$"));
         for (const QString& text : shown)
@@ -254,16 +253,14 @@ private slots:
 
     void refusedConnectionTimesOut()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 deadPort = closed.serverPort();
-        closed.close();
+        const quint16 deadPort = ClosedPort();
+        QVERIFY(deadPort != 0);
         SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), deadPort);
         Rig rig;
         rig.host.timeoutText = QStringLiteral("1");
         rig.addSite(QStringLiteral("refused.example/x.html"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         SetEndpointOverrideForTests(QStringLiteral("127.0.0.1"), fixture.port());
         QCOMPARE(Rows(rig.lstErr), QStringList{"Timeout|refused.example"});
         QCOMPARE(rig.host.panels[3], QString()); // Stop empties it
@@ -281,7 +278,7 @@ private slots:
         trickle.chunkSize = 1;
         fixture.setBehaviour(QStringLiteral("slow.example"), QStringLiteral("/"), trickle);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(rig.lstErr.count(), 0);
         QCOMPARE(Rows(rig.List3), QStringList{"slow.example|None Found|000|slow.example"});
     }
@@ -348,7 +345,7 @@ private slots:
             }
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(duringFirstYield, (QList<QByteArray>{"\r\n", "\r\n"}));
         QByteArray firstSaved = first;
         firstSaved.replace("href=", "\r\nhref=");
@@ -387,7 +384,7 @@ private slots:
         rig.addSite(QStringLiteral("links.example"));
         fixture.setPage(QStringLiteral("links.example"), QStringLiteral("/"), "the page");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
 
         QFile other(kept);
         QVERIFY(other.open(QIODevice::ReadOnly));
@@ -440,7 +437,7 @@ private slots:
                 QCOMPARE(::mkfifo(path.constData(), 0600), 0); // nobody reads it
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QVERIFY(swapped);
         QVERIFY(!heldAtSwap.isEmpty());
         // The scan's end lets go of the page files.
@@ -656,7 +653,7 @@ private slots:
         Rig rig;
         rig.addSite(site);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(fixture.requests().value(0), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: " + ace.toLatin1() +
                                                   "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
         QCOMPARE(LastHostResolvedForTests(), ace);
@@ -696,7 +693,7 @@ private slots:
                 found << text;
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(Rows(rig.List3), (QStringList{"partner.example|Direct Link|001|partner.example",
                                                "partner.example|Domain Link|002|partner.example/p2.html",
                                                "partner.example|Missing 001|000|partner.example/p2.html"}));
@@ -724,7 +721,7 @@ private slots:
         fixture.setPage(QStringLiteral("partner.example"), QStringLiteral("/short.html"), Page("<p>none</p>"));
         FreezeWatch watch;
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         const QString longPage = QStringLiteral("partner.example") + QString::fromLatin1(path);
         QCOMPARE(Rows(rig.List3), (QStringList{"partner.example|Direct Link|001|" + longPage}));
         QCOMPARE(rig.stats.lStatPagesFound, 2);
@@ -748,7 +745,7 @@ private slots:
         fixture.setPage(QStringLiteral("blob.example"), QStringLiteral("/"), linking);
         fixture.setPage(QStringLiteral("b.example"), QStringLiteral("/"), linking);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(Rows(rig.List3), (QStringList{"blob.example|Direct Link|001|blob.example",
                                                "b.example|Direct Link|001|b.example",
                                                "blob.example|Direct Link|001|blob.example"}));
@@ -765,7 +762,7 @@ private slots:
                 rig.host.domain.clear(); // the user empties the box mid-scan
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(Rows(rig.List3), QStringList{"partner.example|None Found|000|partner.example"});
     }
 
@@ -788,7 +785,7 @@ private slots:
         rig.addSite(QStringLiteral("p.example"));
         fixture.setPage(QStringLiteral("p.example"), QStringLiteral("/"), body);
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(Rows(rig.List3), QStringList{row});
     }
 
@@ -801,7 +798,7 @@ private slots:
                         Page("go.php?to=mysite.example <a href=\"more.html\">m</a>"));
         fixture.setPage(QStringLiteral("r.example"), QStringLiteral("/more.html"), Page("x"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(fixture.requestCount(), 1); // the queued page is never fetched
         QCOMPARE(Rows(rig.List3), QStringList{"r.example|Redirect Link|001|r.example"});
         QCOMPARE(rig.stats.lStatLinksFound, 1);
@@ -822,7 +819,7 @@ private slots:
         fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/before.html"), Page("x"));
         fixture.setPage(QStringLiteral("old.example"), QStringLiteral("/inner.html"), Page("x"));
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         // The target's links count as the redirecting page's: resolved against it,
         // and its row carries the redirecting page's address.
         QCOMPARE(fixture.requestLines(), (QStringList{"GET /start.html HTTP/1.1", "GET /landing.html HTTP/1.1",
@@ -838,7 +835,7 @@ private slots:
         rig.addSite(QStringLiteral("loop.example/p.html"));
         fixture.setPage(QStringLiteral("loop.example"), QStringLiteral("/p.html"), "HTTP 302 Found, no link");
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QCOMPARE(fixture.requestLines(), (QStringList{"GET /p.html HTTP/1.1", "GET /p.html HTTP/1.1"}));
         QCOMPARE(Rows(rig.List3), QStringList{"loop.example/p.html|None Found|000|loop.example/p.html"});
     }
@@ -855,7 +852,7 @@ private slots:
                 QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdStop_Click(); });
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QTest::qWait(200);
         QCOMPARE(rig.List3.count(), 0);   // the page's link row was never written
         QCOMPARE(rig.List2.count(), 0);   // nor its page queued
@@ -876,7 +873,7 @@ private slots:
                 QTimer::singleShot(0, &rig.engine, [&] { rig.engine.cmdStop_Click(); });
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         QTest::qWait(100);
         QCOMPARE(Rows(rig.List3), QStringList{"one.example|Direct Link|001|one.example"});
         QCOMPARE(rig.List2.count(), 0); // the lines after the row were never read
@@ -900,7 +897,7 @@ private slots:
             }
         };
         rig.engine.Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.scanning(), kPatienceMs);
         // The page mentioned the domain before Next came: only that hint survives.
         QCOMPARE(Rows(rig.List3), (QStringList{"one.example|None Found (Possible Redirected URL)|000|one.example",
                                                "two.example|Direct Link|001|two.example"}));

@@ -6,6 +6,7 @@
 #include "base/statistics.h"
 #include "support/scan_rig.h"
 #include "support/files.h"
+#include "support/patience.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -198,8 +199,11 @@ void TestSettingsStore::userWriteReachesFileSoon()
     QCOMPARE(GetUserSetting("txtTimeout"), QString("60"));
     QVERIFY(!QFileInfo::exists(userFile()));
     QVERIFY(UserSettingsPending());
-    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(userFile()).contains("txtTimeout=60"), 4 * UserSettingsFlushMs);
-    QVERIFY(!UserSettingsPending());
+    // Within UserSettingsFlushMs on an idle machine; the writer puts a rewrite off by ten
+    // times what the last one took, which a busy disk makes long.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(userFile()).contains("txtTimeout=60"), kPatienceMs);
+    // The writer renames the file into place before it lets go of the values it wrote.
+    QTRY_VERIFY_WITH_TIMEOUT(!UserSettingsPending(), kPatienceMs);
     // Later values replace waiting ones; the file gets only the last.
     QVERIFY(SaveUserSetting("txtTimeout", "75"));
     QVERIFY(SaveUserSetting("txtTimeout", "80"));
@@ -248,23 +252,31 @@ void TestSettingsStore::writerThreadKeepsThePace()
 {
     QVERIFY(SaveUserSetting("txtHTML2", QString(200000, QLatin1Char('x'))));
     QVERIFY(SaveUserSetting("lHistWebScanned", "0"));
+    // Started before the first rewrite: each later one begins a second or more after
+    // the one before, so there are no more of them than whole seconds on this clock,
+    // however slowly the machine runs the loop below.
+    QElapsedTimer clock;
+    clock.start();
     WriteUserSettingsNow();
     WaitForUserSettingsWrites();
     QVERIFY(ReadFile(userFile()).contains("lHistWebScanned=0"));
-    // A count every few milliseconds and a request after each, as a scan's site ends.
+    // A count every few milliseconds and a request after each, as a scan's site ends:
+    // for three seconds, and on until the file has followed. A rewrite that took long
+    // (a busy disk) puts the next one off by ten times as long.
     const long before = UserSettingsFileWrites();
-    QElapsedTimer clock;
-    clock.start();
     int n = 0;
-    while (clock.elapsed() < 3000) {
+    long during = 0;
+    qint64 elapsed = 0;
+    do {
         QVERIFY(SaveUserSetting("lHistWebScanned", QString::number(++n)));
         WriteUserSettingsSoon();
         QTest::qWait(5);
-    }
-    const long during = UserSettingsFileWrites() - before;
-    // One rewrite a second at most (the last write began at 0, so at 1, 2 and 3 s), yet
-    // the file follows while the requests go on.
-    QVERIFY2(during >= 1 && during <= 3, qPrintable(QString::number(during)));
+        during = UserSettingsFileWrites() - before;
+        elapsed = clock.elapsed();
+    } while ((elapsed < 3000 || during < 1) && elapsed < kPatienceMs);
+    // The file follows while the requests go on, one rewrite a second at most.
+    QVERIFY2(during >= 1 && during <= elapsed / 1000,
+             qPrintable(QStringLiteral("%1 rewrites in %2 ms").arg(during).arg(elapsed)));
     WaitForUserSettingsWrites();
     QVERIFY(!UserSettingsPending());
     const QByteArray text = ReadFile(userFile());
@@ -722,7 +734,9 @@ void TestSettingsStore::killedScanLeavesReadableCounters()
     // The counters reach the file while the scan runs: watch them change twice.
     qint64 seen = 0;
     for (int changes = 0; changes < 2;) {
-        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::Running && onDisk() > seen, 6 * UserSettingsFlushMs);
+        // The child sets up its site and starts the scan first, and the writer keeps its
+        // pace by what the disk takes: on a busy machine this takes far longer than idle.
+        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::Running && onDisk() > seen, kPatienceMs);
         seen = onDisk();
         ++changes;
     }

@@ -7,6 +7,7 @@
 #include "controls/skin.h"
 #include "support/files.h"
 #include "support/twips.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -333,7 +334,7 @@ void TestStartup::splashShowsMainWindowAfter75Ticks()
     QVERIFY(splash->Timer2->isActive());
     QCOMPARE(made, 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), kPatienceMs);
     QCOMPARE(made, 1);
     QCOMPARE(countAtMake, qint16(150));
     QCOMPARE(ticksAtMake, 74);
@@ -355,7 +356,7 @@ void TestStartup::splashShowsMainWindowAfter75Ticks()
 
     delete main.data();
     splash->Unload();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kPatienceMs);
 }
 
 void TestStartup::splashSkinFile_data()
@@ -390,7 +391,7 @@ void TestStartup::splashSkinFile()
     });
     QPointer<frmSplash> guard(splash);
     splash->Start();
-    QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(main && main->isVisible(), kPatienceMs);
     QVERIFY(!splash->isVisible());
 
     const QColor want1 = fromFile ? kC1 : Skin::DefaultColor(1);
@@ -404,7 +405,7 @@ void TestStartup::splashSkinFile()
 
     delete main.data();
     splash->Unload();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kPatienceMs);
 }
 
 void TestStartup::splashWithoutMainWindow()
@@ -417,7 +418,7 @@ void TestStartup::splashWithoutMainWindow()
     splash->setAttribute(Qt::WA_QuitOnClose, false); // the test application goes on
     QPointer<frmSplash> guard(splash);
     splash->Start();
-    QTRY_VERIFY_WITH_TIMEOUT(made == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(made == 1, kPatienceMs);
     QVERIFY(!splash->isVisible());
     QVERIFY(!splash->Timer2->isActive());
     QCOMPARE(splash->MainWindow(), nullptr);
@@ -435,7 +436,7 @@ void TestStartup::splashUnload()
     splash->Unload();
     QVERIFY(!splash->Timer2->isActive());
     QVERIFY(!splash->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kPatienceMs);
     QCOMPARE(frmSplash::Current(), nullptr);
     // The skin went with it: later windows stay unskinned instead of crashing.
     QVERIFY(objSkin.isNull());
@@ -827,14 +828,14 @@ void TestStartup::skinLabelFollowsLabel()
 
     // Text: picked up on the next paint, which the label's change brings about.
     a1->setText(QStringLiteral("Changed text"));
-    QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("Changed text"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("Changed text"), kPatienceMs);
     // Changed while hidden: there when shown again.
     a1->hide();
     a1->setText(QStringLiteral("Changed while hidden"));
     a1->show();
     QCOMPARE(copy->text(), QStringLiteral("Changed while hidden"));
     // And what is drawn is the copy: the window shows the copy's text over the label.
-    QTRY_COMPARE_WITH_TIMEOUT(copy->text(), a1->text(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->text(), a1->text(), kPatienceMs);
 
     QFont bold = a1->font();
     bold.setBold(true);
@@ -870,7 +871,7 @@ void TestStartup::skinLabelKeepsToolTip()
     // Tool tips go to the widget under the mouse.
     QHelpEvent help(QEvent::ToolTip, under->mapFrom(&cw.window, atLabel), cw.window.mapToGlobal(atLabel));
     QApplication::sendEvent(under, &help);
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kPatienceMs);
     QCOMPARE(QToolTip::text(), QStringLiteral("a newer tip"));
     QToolTip::hideText();
 
@@ -886,7 +887,7 @@ void TestStartup::skinLabelGoesWithLabel()
     QPointer<SkinLabel> copy = cw.arr2->Item(1);
     QVERIFY(copy);
     delete cw.Find(QStringLiteral("b1"));
-    QTRY_VERIFY_WITH_TIMEOUT(copy.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(copy.isNull(), kPatienceMs);
     QCOMPARE(cw.arr2->UBound(), 0);
     QCOMPARE(cw.arr2->Item(1), nullptr);
     // The next element takes the freed index.

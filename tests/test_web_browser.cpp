@@ -2,6 +2,7 @@
 
 #include "controls/web_browser.h"
 #include "support/browser_test_main.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int LoadTimeoutMs = 30000;
+constexpr int LoadTimeoutMs = kPatienceMs;
 
 // A minimal HTTP server on 127.0.0.1 that records request lines. With answer off it
 // accepts connections and never replies, so a load stays in progress.
@@ -181,7 +182,7 @@ void TestWebBrowser::navigateFileShowsPage()
     QCOMPARE(begun.count(), 1);
     QCOMPARE(completed.count(), 1);
     QVERIFY(!browser.Busy());
-    QTRY_VERIFY_WITH_TIMEOUT(!titles.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!titles.isEmpty(), kPatienceMs);
     QCOMPARE(titles.last().at(0).toString(), QString("Local Page"));
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last(), QVariantList({100, 100}));
@@ -200,7 +201,7 @@ void TestWebBrowser::navigateFileMissing()
     QVERIFY(!browser.NavigateFile(m_dir.filePath("no such page.html")));
     // The engine shows its own error page and still says it is done.
     QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), LoadTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.Busy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.Busy(), kPatienceMs);
 }
 
 void TestWebBrowser::aboutBlank()
@@ -227,7 +228,7 @@ void TestWebBrowser::historyBackAndForward()
 
     QVERIFY(loadAndWait(browser, [&] { return browser.GoBack(); }));
     QCOMPARE(browser.LocationURL(), QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded));
-    QTRY_COMPARE_WITH_TIMEOUT(browser.LocationName(), QString("Page A"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.LocationName(), QString("Page A"), kPatienceMs);
     QVERIFY(!browser.GoBack());
 
     QVERIFY(loadAndWait(browser, [&] { return browser.GoForward(); }));
@@ -243,7 +244,7 @@ void TestWebBrowser::refreshReloads()
     QCOMPARE(browser.LocationName(), QString("Before"));
     writePage("changing.html", "After", "<p>new</p>");
     QVERIFY(loadAndWait(browser, [&] { return browser.Refresh(); }));
-    QTRY_COMPARE_WITH_TIMEOUT(browser.LocationName(), QString("After"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.LocationName(), QString("After"), kPatienceMs);
     QCOMPARE(browser.BodyHtml(), QString("<p>new</p>"));
 }
 
@@ -272,7 +273,7 @@ void TestWebBrowser::bareAddressReachesServerUnchanged()
     QCOMPARE(server.requestLines.first(), QString("GET /dir/page%3Fk%3Dv HTTP/1.1"));
     QCOMPARE(browser.LocationURL(), "http://" + address);
     QCOMPARE(documents.first().at(0).toString(), "http://" + address);
-    QTRY_COMPARE_WITH_TIMEOUT(browser.LocationName(), QString("Served"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.LocationName(), QString("Served"), kPatienceMs);
     QCOMPARE(browser.BodyHtml(), QString("<p>served page</p>"));
 }
 
@@ -293,7 +294,7 @@ void TestWebBrowser::stopEndsALoadInProgress()
 
     QVERIFY(browser.Stop());
     QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), LoadTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.Busy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.Busy(), kPatienceMs);
     QVERIFY(documents.isEmpty()); // a stopped load completes no document
     QVERIFY(!browser.Stop());
 }

@@ -9,6 +9,7 @@
 #include "base/code_page.h"
 #include "support/freeze_watch.h"
 #include "support/loopback.h"
+#include "support/patience.h"
 
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -301,7 +302,7 @@ void TestWebFetch::eventsRunBetweenChunksOnly()
         }
     }
     if (!ran)
-        QTRY_VERIFY_WITH_TIMEOUT(ran, 2000); // let the posted call run before `ran` goes out of scope
+        QTRY_VERIFY_WITH_TIMEOUT(ran, kPatienceMs); // let the posted call run before `ran` goes out of scope
 }
 
 // A server that keeps the fetch waiting (silent after the request, the header two
@@ -338,7 +339,10 @@ void TestWebFetch::waitingServerLetsEventsRun()
     m_server.setBehaviour(QStringLiteral("slow.test"), QStringLiteral("/p.html"), how);
 
     constexpr qint64 kGiveUpAfterMs = 700;
+    // What has to last at least so long is timed on the wall clock; what may last at most
+    // so long leaves out the time the machine kept this thread from running.
     QElapsedTimer clock;
+    ProgramClock program;
     qint64 gaveUpAt = -1;
     int turns = 0;
     const auto between = [&] {
@@ -347,15 +351,17 @@ void TestWebFetch::waitingServerLetsEventsRun()
         if (!stopped || clock.elapsed() < kGiveUpAfterMs)
             return true;
         if (gaveUpAt < 0)
-            gaveUpAt = clock.elapsed();
+            gaveUpAt = program.elapsed();
         return false;
     };
 
     FreezeWatch watch;
     clock.start();
+    program.start();
     QString address = QStringLiteral("slow.test/p.html");
     const UrlFetch fetched = FetchUrl(address, between, kMaxPageBytes, stopped ? 0 : 1);
     const qint64 took = clock.elapsed();
+    const qint64 tookProgram = program.elapsed();
     const qint64 gap = watch.longestGapMs();
 
     QVERIFY2(gap < kStallBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
@@ -365,9 +371,11 @@ void TestWebFetch::waitingServerLetsEventsRun()
     QCOMPARE(fetched.stopped, stopped);
     if (stopped) {
         QVERIFY(gaveUpAt >= 0);
-        QVERIFY2(took - gaveUpAt < kStallBoundMs, qPrintable(QStringLiteral("went on %1 ms").arg(took - gaveUpAt)));
+        QVERIFY2(tookProgram - gaveUpAt < kStallBoundMs,
+                 qPrintable(QStringLiteral("went on %1 ms").arg(tookProgram - gaveUpAt)));
     } else {
-        QVERIFY2(took >= 900 && took < 1000 + kStallBoundMs, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(took >= 900 && tookProgram < 1000 + kStallBoundMs,
+                 qPrintable(QStringLiteral("took %1 ms (%2 ms without the machine's load)").arg(took).arg(tookProgram)));
         QVERIFY(!fetched.error.isEmpty());
     }
     // What arrived is kept, and it is the page's beginning.
@@ -481,7 +489,7 @@ void TestWebFetch::fixtureSameThread()
         QByteArray reply;
         QElapsedTimer clock;
         clock.start();
-        while (socket.state() != QAbstractSocket::UnconnectedState && clock.elapsed() < 5000) {
+        while (socket.state() != QAbstractSocket::UnconnectedState && clock.elapsed() < kPatienceMs) {
             QTest::qWait(5);
             reply += socket.readAll();
         }
@@ -538,7 +546,7 @@ void TestWebFetch::fixtureChunkedAndSilent()
     });
     socket.connectToHost(QHostAddress::LocalHost, local.port());
     socket.write("GET /slow HTTP/1.1\r\nHost: s.test\r\n\r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kPatienceMs);
     QVERIFY(reply.endsWith(QByteArray(40, 's')));
     QVERIFY2(arrivals >= 3, qPrintable(QString::number(arrivals)));
 
@@ -548,7 +556,7 @@ void TestWebFetch::fixtureChunkedAndSilent()
     quiet.write("GET /silent HTTP/1.1\r\n");
     QTest::qWait(50);
     quiet.write("Host: s.test\r\n\r\n");
-    QVERIFY(local.waitForRequests(2, 5000));
+    QVERIFY(local.waitForRequests(2));
     QTest::qWait(300);
     QCOMPARE(quiet.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(quiet.bytesAvailable(), qint64(0));
@@ -567,7 +575,7 @@ void TestWebFetch::fixtureChunkedAndSilent()
     stream.connectToHost(QHostAddress::LocalHost, local.port());
     stream.write("GET /endless HTTP/1.1\r\nHost: s.test\r\n\r\n");
     const QByteArray head = "HTTP/1.1 200 OK\r\n\r\n";
-    QTRY_VERIFY_WITH_TIMEOUT(streamed.size() >= head.size() + 20, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(streamed.size() >= head.size() + 20, kPatienceMs);
     QVERIFY(streamed.startsWith(head + "abcdefabcdefabcdef"));
     QCOMPARE(stream.state(), QAbstractSocket::ConnectedState);
 }

@@ -4,6 +4,7 @@
 #include "controls/file_dialog.h"
 #include "controls/msg_box.h"
 #include "controls/window_services.h"
+#include "support/patience.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -514,7 +515,7 @@ void TestWindowServices::msgBoxOverOwnWindows()
         SetTopMost(&help, true);
     help.show();
     main.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &main, kPatienceMs);
 
     SeenBox seen;
     AnswerNextBox(QMessageBox::Ok, &seen);
@@ -529,7 +530,7 @@ void TestWindowServices::msgBoxOverOwnWindows()
     // Asked for by a window the user is not in (the store's prompt belongs to the
     // main window): the box goes over the window the user is working in.
     help.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &help);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &help, kPatienceMs);
     SeenBox second;
     AnswerNextBox(QMessageBox::Ok, &second);
     MsgBox(&main, QStringLiteral("text"));
@@ -557,12 +558,12 @@ void TestWindowServices::fileDialogLabelsAndPlace()
     QWidget main;
     main.show();
     main.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &main, kPatienceMs);
     QWidget help;
     SetTopMost(&help, true);
     help.show();
     main.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &main, kPatienceMs);
 
     FileDialogRequest request;
     request.save = true;

@@ -4,21 +4,34 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
-#include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/test_hooks.h"
 #include "fixtures/http_server.h"
 
-// A port on loopback that nothing listens on; 0 when no port could be had.
+// A port on loopback that nothing listens on; 0 when no port could be had. It stays
+// bound, never listening, until the program ends: a connection to it is refused, and
+// no other program (another test running beside this one) can listen on it meanwhile.
 inline quint16 ClosedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    return ntohs(address.sin_port); // the descriptor is kept open on purpose
 }
 
 // The scan's connections go to the fixture, whatever host they name.
