@@ -267,7 +267,9 @@ class TestWindowManager : public QObject {
     xcb_window_t mainWindow() const { return xcb_window_t(main->winId()); }
 
     // The automation window as the main window's "Automation" button opens it, once the
-    // window manager has it in front and focused.
+    // window manager has it in front and focused and the program knows. Qt asks for the
+    // activation once the window is mapped, before it sees the focus: from then on no
+    // late request of the program's own can undo what the test does.
     Form4* openAutomation()
     {
         main->Command7_Click();
@@ -275,11 +277,14 @@ class TestWindowManager : public QObject {
         if (!form)
             return nullptr;
         const xcb_window_t w = xcb_window_t(form->winId());
-        if (!QTest::qWaitFor([&] { return x.active() == w && x.above(w, mainWindow()); }, kLimitMs)) {
+        if (!QTest::qWaitFor(
+                [&] { return x.active() == w && x.above(w, mainWindow()) && QApplication::activeWindow() == form; },
+                kLimitMs)) {
             qWarning("the automation window %s did not become active and above the main window %s (active %s, "
-                     "stacking %s)",
+                     "stacking %s, active in the program: %s)",
                      qPrintable(Hex(w)), qPrintable(Hex(mainWindow())), qPrintable(Hex(x.active())),
-                     qPrintable(HexList(x.stacking())));
+                     qPrintable(HexList(x.stacking())),
+                     QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none");
             return nullptr;
         }
         return form;
@@ -367,6 +372,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return x.stacking().contains(mainWindow()); }, kLimitMs),
                  "openbox did not manage the main window");
         QVERIFY(waitActive(mainWindow(), "the main window"));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.get(), kLimitMs);
     }
     void cleanup()
     {
