@@ -89,7 +89,8 @@ public:
     {
         const QByteArray bytes = property(window, atom(name), type);
         QList<quint32> values(bytes.size() / 4);
-        std::memcpy(values.data(), bytes.constData(), size_t(values.size()) * 4);
+        if (!values.isEmpty())
+            std::memcpy(values.data(), bytes.constData(), size_t(values.size()) * 4);
         return values;
     }
 
@@ -547,6 +548,14 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The browser engine refuses to run as root with its sandbox on.
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+#ifdef __SANITIZE_ADDRESS__
+    // Mesa's GL driver, which draws the browser view, is unloaded before the leak check
+    // and leaves blocks that LeakSanitizer can then name no library for (so no
+    // suppression can take them). The sanitizer build draws the view without GL; the
+    // normal build keeps the program's own way.
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
+#endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(LT_PRODUCT_NAME));

@@ -29,6 +29,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,7 +82,8 @@ public:
         if (!why.isEmpty())
             return why;
         ::setenv("DISPLAY", display.constData(), 1);
-        wm = Spawn({wmPath}, -1);
+        // Not the session manager of a desktop the developer may be running it from.
+        wm = Spawn({wmPath, QStringLiteral("--sm-disable")}, -1);
         if (wm < 0)
             return Errno("fork for openbox");
         return WaitForWindowManager(options.limitMs);
@@ -148,8 +150,10 @@ private:
     {
         char path[] = "/tmp/lt-x-display-XXXXXX";
         const int fd = ::mkstemp(path);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::unlink(path);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
         return fd;
     }
 
@@ -177,6 +181,8 @@ private:
         argv.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // Not left behind when the process is killed (a test's time limit).
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, STDIN_FILENO);
             ::dup2(log >= 0 ? log : null, STDOUT_FILENO);
