@@ -352,7 +352,8 @@ int main(int argc, char** argv)
     if (!lookups)
         std::printf("no name-lookup scenarios (%s)\n", qPrintable(why));
     bench::XDisplay display;
-    if (!display.start())
+    // The name server's namespace is the one the scan must look names up in.
+    if (!display.start(!lookups))
         return 1;
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -32,12 +32,6 @@ QWidget* DialogOwner(QWidget* requested);
 // so that it never opens beneath that window.
 void PrepareDialogWindow(QWidget* dialog);
 
-// Makes a window that the user may only close show a close button alone. Qt asks the
-// window manager for that through the Motif hints, which openbox ignores by design: it
-// leaves minimise and maximise off only for a toolbar-type window, so under openbox
-// the window is marked as one too. Call before the window is first shown.
-void OfferOnlyCloseButton(QWidget* window);
-
 // Runs the event loop while `busy` says so, for at most limitMs, asking `busy`
 // every pollMs; a destroyed `watched` (when given) ends the wait at once. True when
 // `busy` turned false, false on the time limit or when `watched` went away.

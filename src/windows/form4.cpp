@@ -157,7 +157,6 @@ Form4::Form4(ListItems& List1, ListItems& List3, std::function<void()> clearSave
     setWindowTitle(QStringLiteral("Advanced Link Automation"));
     setFont(DesignFont(kFontPoints, false));
     BuildControls();
-    OfferOnlyCloseButton(this);
     Wire();
     Form_Load();
 }
