@@ -26,6 +26,22 @@ namespace {
 
 const QString kBase = QStringLiteral("mysite.example/");
 
+// The site names an import of `bytes` gives: from a file holding them, and from the
+// bytes alone, which must agree. Empty with `ok` false when the file read failed.
+QStringList ImportedNames(const QByteArray& bytes, bool* ok)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.txt"));
+    const ImportFile file = WriteFile(path, bytes) ? ReadSiteImportFile(path) : ImportFile{};
+    QStringList fromFile, fromBytes;
+    for (const ImportedSite& site : file.sites)
+        fromFile << site.website;
+    for (const ImportedSite& site : ParseSiteImportBytes(bytes))
+        fromBytes << site.website;
+    *ok = file.ok && !file.cut && fromFile == fromBytes;
+    return fromFile;
+}
+
 // A result list with the main window's columns.
 void AddResultColumns(ListItems& list)
 {
@@ -659,20 +675,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, sites);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("sites.txt"));
-        QVERIFY(WriteFile(path, bytes));
-        const ImportFile file = ReadSiteImportFile(path);
-        QVERIFY(file.ok);
-        QVERIFY(!file.cut);
-        QStringList got;
-        for (const ImportedSite& site : file.sites)
-            got << site.website;
-        QCOMPARE(got, sites);
-        got.clear();
-        for (const ImportedSite& site : ParseSiteImportBytes(bytes))
-            got << site.website;
-        QCOMPARE(got, sites);
+        bool ok = false;
+        QCOMPARE(ImportedNames(bytes, &ok), sites);
+        QVERIFY(ok);
     }
 
     // A UTF-16 file cut short or holding lone surrogates gives no half character: an
@@ -712,19 +717,9 @@ private slots:
                 bytes += bigEndian ? low : high;
             }
             bytes.chop(cutBytes);
-            QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("sites.txt"));
-            QVERIFY(WriteFile(path, bytes));
-            const ImportFile file = ReadSiteImportFile(path);
-            QVERIFY(file.ok);
-            QStringList got;
-            for (const ImportedSite& site : file.sites)
-                got << site.website;
-            QCOMPARE(got, sites);
-            got.clear();
-            for (const ImportedSite& site : ParseSiteImportBytes(bytes))
-                got << site.website;
-            QCOMPARE(got, sites);
+            bool ok = false;
+            QCOMPARE(ImportedNames(bytes, &ok), sites);
+            QVERIFY(ok);
         }
     }
 

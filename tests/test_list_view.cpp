@@ -659,6 +659,28 @@ void FillAroundLongCell(ListItems& list, int column, const QString& text)
         list.setSubItem(2, column, text);
 }
 
+// A shown view of three rows whose middle one holds `text` in its second column.
+struct ShownLongCell {
+    ListItems list;
+    ListView view;
+
+    explicit ShownLongCell(const QString& text)
+    {
+        FillAroundLongCell(list, 1, text);
+        view.setItems(&list);
+        view.resize(500, 200);
+        view.show();
+    }
+    QModelIndex cell() const { return view.model()->index(1, 1); }
+    // What the pointer resting on the long cell asks for.
+    void askForTip()
+    {
+        const QPoint at = view.visualRect(cell()).center();
+        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+};
+
 // The view's picture, with cells drawn by the view's own delegate or, for
 // `wholeText`, by Qt's, which lays out and elides a cell's whole text. `paintMs` is
 // how long the repaint took.
@@ -742,21 +764,14 @@ void TestListView::longCellSizesAndTipsAtOnce()
 {
     QFETCH(bool, tip);
     const QString text = Repeated(QStringLiteral("http://long.example/abcdefghij/"), 49'000'000);
-    ListItems list;
-    FillAroundLongCell(list, 1, text);
-    ListView view;
-    view.setItems(&list);
-    view.resize(500, 200);
-    view.show();
+    ShownLongCell shown(text);
+    ListView& view = shown.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QModelIndex cell = view.model()->index(1, 1);
 
     QElapsedTimer clock;
     clock.start();
     if (tip) {
-        const QPoint at = view.visualRect(cell).center();
-        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &event);
+        shown.askForTip();
     } else {
         view.resizeColumnToContents(1);
     }
@@ -769,7 +784,7 @@ void TestListView::longCellSizesAndTipsAtOnce()
     } else {
         QVERIFY(view.columnWidth(1) > 8000);
     }
-    QCOMPARE(list.subItem(2, 1), text);
+    QCOMPARE(shown.list.subItem(2, 1), text);
 }
 
 // The tool tip of a cell: an ordinary text as it is; a long one in lines that stay on
@@ -797,16 +812,10 @@ void TestListView::tipsFitTheScreen()
     QFETCH(QString, text);
     QFETCH(bool, asItIs);
     QFETCH(bool, cut);
-    ListItems list;
-    FillAroundLongCell(list, 1, text);
-    ListView view;
-    view.setItems(&list);
-    view.resize(500, 200);
-    view.show();
+    ShownLongCell cell(text);
+    ListView& view = cell.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QPoint at = view.visualRect(view.model()->index(1, 1)).center();
-    QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view.viewport(), &event);
+    cell.askForTip();
     QTRY_VERIFY(QToolTip::isVisible());
 
     QWidget* label = nullptr;

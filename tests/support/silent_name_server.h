@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "support/loopback_up.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -35,14 +37,7 @@ struct SilentNameServer {
             return Errno("unshare");
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return Errno("private mounts");
-        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq request{};
-        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-        const bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                        (request.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &request) == 0);
-        if (s >= 0)
-            ::close(s);
-        if (!up)
+        if (!BringLoopbackUp())
             return Errno("lo up");
         const QByteArray resolvPath = folder + "/resolv.conf";
         const QByteArray hostsPath = folder + "/hosts";

@@ -22,6 +22,8 @@
 
 #include <xcb/xcb.h>
 
+#include "support/loopback_up.h"
+
 #include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
@@ -39,6 +41,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// An atom by its name; XCB_ATOM_NONE when the server gives none.
+inline xcb_atom_t XAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The bytes of a window's property of the given type (its first 4 KB), "" when it has none.
+inline QByteArray XProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr);
+    QByteArray value;
+    if (reply && reply->type == type)
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
 
 struct OwnXDisplayOptions {
     QString screen = QStringLiteral("1280x1024x24");
@@ -128,14 +153,7 @@ private:
             return Errno("private mounts");
         if (ownNetwork) {
             // Loopback stays usable for servers a test starts.
-            const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            ifreq request{};
-            std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-            const bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                            (request.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &request) == 0);
-            if (s >= 0)
-                ::close(s);
-            if (!up)
+            if (!BringLoopbackUp())
                 return Errno("lo up");
         }
         if (::mkdir("/tmp/.X11-unix", 01777) != 0 && errno != EEXIST)
@@ -254,27 +272,6 @@ private:
         return why + QStringLiteral(" (") + sockets + QStringLiteral(")") + LogTail();
     }
 
-    static xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
-    static QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-    {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 256), nullptr);
-        QByteArray value;
-        if (reply && reply->type == type)
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        std::free(reply);
-        return value;
-    }
-
     static xcb_window_t WindowIn(const QByteArray& value)
     {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -284,7 +281,7 @@ private:
     }
 
     // The screen is openbox's once the root names a live check window that names itself
-    // and carries the manager's name (the window manager specification's handshake).
+    // and carries the manager's name (the EWMH handshake).
     QString WaitForWindowManager(int limitMs)
     {
         xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
@@ -296,20 +293,20 @@ private:
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
-        const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK"), name = Atom(c, "_NET_WM_NAME"),
-                         utf8 = Atom(c, "UTF8_STRING");
+        const xcb_atom_t check = XAtom(c, "_NET_SUPPORTING_WM_CHECK"), name = XAtom(c, "_NET_WM_NAME"),
+                         utf8 = XAtom(c, "UTF8_STRING");
         QElapsedTimer clock;
         clock.start();
         QString state, why;
         for (;;) {
-            const xcb_window_t named = WindowIn(Property(c, root, check, XCB_ATOM_WINDOW));
+            const xcb_window_t named = WindowIn(XProperty(c, root, check, XCB_ATOM_WINDOW));
             if (named == XCB_WINDOW_NONE) {
                 state = QStringLiteral("the root window has no _NET_SUPPORTING_WM_CHECK");
-            } else if (WindowIn(Property(c, named, check, XCB_ATOM_WINDOW)) != named) {
+            } else if (WindowIn(XProperty(c, named, check, XCB_ATOM_WINDOW)) != named) {
                 state = QStringLiteral("_NET_SUPPORTING_WM_CHECK names 0x%1, which is gone or does not name itself")
                             .arg(named, 0, 16);
             } else {
-                windowManager = Property(c, named, name, utf8);
+                windowManager = XProperty(c, named, name, utf8);
                 if (!windowManager.isEmpty())
                     break;
                 state = QStringLiteral("the check window 0x%1 has no _NET_WM_NAME").arg(named, 0, 16);
