@@ -632,29 +632,22 @@ private slots:
 
         // What has to last at least so long is timed on the wall clock; what may last at
         // most so long leaves out the time the machine kept this thread from running.
-        QElapsedTimer clock;
-        ProgramClock program;
-        qint64 fetchAt = -1, actedAt = -1, fetchEndedAt = -1, returnedAt = -1;
-        qint64 fetchAtProgram = -1, actedAtProgram = -1, fetchEndedAtProgram = -1, returnedAtProgram = -1;
+        ProgramClock clock;
+        Moment fetchAt, actedAt, fetchEndedAt, returnedAt;
         // Seen from the scan's own steps: the page step that takes the fetched text.
         rig.host.onStatus = [&](int panel, const QString& text) {
-            if (panel == 2 && text == QLatin1String("Saving to HTML") && fetchAt >= 0 && fetchEndedAt < 0) {
-                fetchEndedAt = clock.elapsed();
-                fetchEndedAtProgram = program.elapsed();
-            }
+            if (panel == 2 && text == QLatin1String("Saving to HTML") && fetchAt.taken() && !fetchEndedAt.taken())
+                fetchEndedAt = clock.now();
         };
         // A user's click 300 ms into the fetch: it can only run inside the fetch.
         QTimer user;
         user.setInterval(10);
         connect(&user, &QTimer::timeout, this, [&] {
-            if (fetchAt < 0 && RequestsFor(fixture, kHostile).contains(QStringLiteral("C /target.html"))) {
-                fetchAt = clock.elapsed();
-                fetchAtProgram = program.elapsed();
-            }
-            if (action == 0 || fetchAt < 0 || actedAt >= 0 || clock.elapsed() - fetchAt < 300)
+            if (!fetchAt.taken() && RequestsFor(fixture, kHostile).contains(QStringLiteral("C /target.html")))
+                fetchAt = clock.now();
+            if (action == 0 || !fetchAt.taken() || actedAt.taken() || clock.wallElapsed() - fetchAt.wall < 300)
                 return;
-            actedAt = clock.elapsed();
-            actedAtProgram = program.elapsed();
+            actedAt = clock.now();
             if (action == 1)
                 rig.engine.cmdStop_Click();
             else if (action == 2)
@@ -665,16 +658,13 @@ private slots:
 
         FreezeWatch watch;
         clock.start();
-        program.start();
         user.start();
         rig.engine.Command1_Click();
         // The fetch runs nested in this loop's waits: it has ended when a wait returns.
-        for (int i = 0; i < 10000 && rig.engine.scanning() && clock.elapsed() < 30000; ++i) {
+        for (int i = 0; i < 10000 && rig.engine.scanning() && clock.wallElapsed() < 30000; ++i) {
             QTest::qWait(20);
-            if (actedAt >= 0 && returnedAt < 0) {
-                returnedAt = clock.elapsed();
-                returnedAtProgram = program.elapsed();
-            }
+            if (actedAt.taken() && !returnedAt.taken())
+                returnedAt = clock.now();
         }
         const bool ended = !rig.engine.scanning();
         const qint64 gap = watch.longestGapMs();
@@ -684,21 +674,23 @@ private slots:
 
         QVERIFY2(ended, "the scan hung");
         QVERIFY2(gap < kWaitFreezeBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
-        QVERIFY(fetchAt >= 0);
+        QVERIFY(fetchAt.taken());
         if (action == 0) {
-            QVERIFY(fetchEndedAt >= 0);
-            const qint64 waited = fetchEndedAt - fetchAt;
-            const qint64 waitedProgram = fetchEndedAtProgram - fetchAtProgram;
+            QVERIFY(fetchEndedAt.taken());
+            const qint64 waited = fetchEndedAt.wall - fetchAt.wall;
+            const qint64 waitedProgram = fetchEndedAt.program - fetchAt.program;
             QVERIFY2(waited >= limitSeconds * 1000 - 200 && waitedProgram < limitSeconds * 1000 + kWaitFreezeBoundMs,
-                     qPrintable(QStringLiteral("waited %1 ms (%2 ms without the machine's load)").arg(waited).arg(waitedProgram)));
+                     qPrintable(QStringLiteral("waited %1 ms (%2 ms without the machine's load)")
+                                    .arg(waited)
+                                    .arg(waitedProgram)));
         } else {
-            QVERIFY(returnedAt >= 0);
-            QVERIFY2(returnedAtProgram - actedAtProgram < kWaitFreezeBoundMs,
+            QVERIFY(returnedAt.taken());
+            QVERIFY2(returnedAt.program - actedAt.program < kWaitFreezeBoundMs,
                      qPrintable(QStringLiteral("went on %1 ms (%2 ms without the machine's load)")
-                                    .arg(returnedAt - actedAt)
-                                    .arg(returnedAtProgram - actedAtProgram)));
+                                    .arg(returnedAt.wall - actedAt.wall)
+                                    .arg(returnedAt.program - actedAt.program)));
             if (action != 2) // after Next the next site's page is the one saved
-                QCOMPARE(fetchEndedAt, qint64(-1)); // nothing of the abandoned target was read
+                QVERIFY(!fetchEndedAt.taken()); // nothing of the abandoned target was read
         }
         QCOMPARE(Rows(rig.List3), results);
         QCOMPARE(Rows(rig.lstErr), QStringList{});

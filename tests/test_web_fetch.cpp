@@ -341,27 +341,24 @@ void TestWebFetch::waitingServerLetsEventsRun()
     constexpr qint64 kGiveUpAfterMs = 700;
     // What has to last at least so long is timed on the wall clock; what may last at most
     // so long leaves out the time the machine kept this thread from running.
-    QElapsedTimer clock;
-    ProgramClock program;
+    ProgramClock clock;
     qint64 gaveUpAt = -1;
     int turns = 0;
     const auto between = [&] {
         ++turns;
         QCoreApplication::processEvents();
-        if (!stopped || clock.elapsed() < kGiveUpAfterMs)
+        if (!stopped || clock.wallElapsed() < kGiveUpAfterMs)
             return true;
         if (gaveUpAt < 0)
-            gaveUpAt = program.elapsed();
+            gaveUpAt = clock.elapsed();
         return false;
     };
 
     FreezeWatch watch;
     clock.start();
-    program.start();
     QString address = QStringLiteral("slow.test/p.html");
     const UrlFetch fetched = FetchUrl(address, between, kMaxPageBytes, stopped ? 0 : 1);
-    const qint64 took = clock.elapsed();
-    const qint64 tookProgram = program.elapsed();
+    const Moment took = clock.now();
     const qint64 gap = watch.longestGapMs();
 
     QVERIFY2(gap < kStallBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
@@ -371,11 +368,13 @@ void TestWebFetch::waitingServerLetsEventsRun()
     QCOMPARE(fetched.stopped, stopped);
     if (stopped) {
         QVERIFY(gaveUpAt >= 0);
-        QVERIFY2(tookProgram - gaveUpAt < kStallBoundMs,
-                 qPrintable(QStringLiteral("went on %1 ms").arg(tookProgram - gaveUpAt)));
+        QVERIFY2(took.program - gaveUpAt < kStallBoundMs,
+                 qPrintable(QStringLiteral("went on %1 ms").arg(took.program - gaveUpAt)));
     } else {
-        QVERIFY2(took >= 900 && tookProgram < 1000 + kStallBoundMs,
-                 qPrintable(QStringLiteral("took %1 ms (%2 ms without the machine's load)").arg(took).arg(tookProgram)));
+        QVERIFY2(took.wall >= 900 && took.program < 1000 + kStallBoundMs,
+                 qPrintable(QStringLiteral("took %1 ms (%2 ms without the machine's load)")
+                                .arg(took.wall)
+                                .arg(took.program)));
         QVERIFY(!fetched.error.isEmpty());
     }
     // What arrived is kept, and it is the page's beginning.

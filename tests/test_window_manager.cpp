@@ -23,6 +23,7 @@
 #include "windows/form1.h"
 #include "windows/form4.h"
 #include "support/settings_stores.h"
+#include "support/patience.h"
 #include "support/window_hooks.h"
 #include "support/x_display.h"
 
@@ -30,9 +31,6 @@ namespace {
 
 OwnXDisplay* gDisplay = nullptr;
 QString gDisplayProblem;
-
-// Generous: the machine may be busy with other test programs.
-constexpr int kLimitMs = 60000;
 
 QString Hex(quint32 window) { return QStringLiteral("0x%1").arg(window, 0, 16); }
 
@@ -266,7 +264,7 @@ class TestWindowManager : public QObject {
         const xcb_window_t w = xcb_window_t(form->winId());
         if (!QTest::qWaitFor(
                 [&] { return x.active() == w && x.above(w, mainWindow()) && QApplication::activeWindow() == form; },
-                kLimitMs)) {
+                kPatienceMs)) {
             qWarning("the automation window %s did not become active and above the main window %s (active %s, "
                      "stacking %s, active in the program: %s)",
                      qPrintable(Hex(w)), qPrintable(Hex(mainWindow())), qPrintable(Hex(x.active())),
@@ -300,14 +298,14 @@ class TestWindowManager : public QObject {
         const QPoint start = x.position(window);
         auto follows = [&](QPoint pointer) {
             x.moveTo(pointer);
-            return QTest::qWaitFor([&] { return x.position(window) == start + pointer - grip; }, kLimitMs);
+            return QTest::qWaitFor([&] { return x.position(window) == start + pointer - grip; }, kPatienceMs);
         };
         x.moveTo(grip);
         x.button(true);
         QElapsedTimer clock;
         clock.start();
         bool moving = false;
-        for (int nudge = 0; !moving && clock.elapsed() < kLimitMs; ++nudge) {
+        for (int nudge = 0; !moving && clock.elapsed() < kPatienceMs; ++nudge) {
             // To and fro by a pixel: a busy openbox may be a nudge behind.
             x.moveTo(grip + QPoint(20, 20 + nudge % 2));
             moving = QTest::qWaitFor(
@@ -330,10 +328,10 @@ class TestWindowManager : public QObject {
     // Waits until `w` is the active window; false (with a message) when it is not.
     bool waitActive(xcb_window_t w, const char* what)
     {
-        if (QTest::qWaitFor([&] { return x.active() == w; }, kLimitMs))
+        if (QTest::qWaitFor([&] { return x.active() == w; }, kPatienceMs))
             return true;
         qWarning("%s %s did not become the active window within %d s (active %s)", what, qPrintable(Hex(w)),
-                 kLimitMs / 1000, qPrintable(Hex(x.active())));
+                 kPatienceMs / 1000, qPrintable(Hex(x.active())));
         return false;
     }
 
@@ -356,16 +354,16 @@ private slots:
         main = std::make_unique<Form1>();
         main->Form_Load();
         main->show();
-        QVERIFY2(QTest::qWaitFor([&] { return x.stacking().contains(mainWindow()); }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return x.stacking().contains(mainWindow()); }, kPatienceMs),
                  "openbox did not manage the main window");
         QVERIFY(waitActive(mainWindow(), "the main window"));
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.get(), kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.get(), kPatienceMs);
     }
     void cleanup()
     {
         if (QPointer<Form4> form = main ? main->form4.data() : nullptr) {
             form->close();
-            QVERIFY2(QTest::qWaitFor([&] { return form.isNull(); }, kLimitMs),
+            QVERIFY2(QTest::qWaitFor([&] { return form.isNull(); }, kPatienceMs),
                      "the automation window was not destroyed after its close");
         }
     }
@@ -422,7 +420,7 @@ private slots:
         // main window is in front.
         const QPoint beside(main->frameGeometry().right() - form->width() / 2, form->geometry().y());
         form->setGeometry(QRect(beside, form->size()));
-        QVERIFY2(QTest::qWaitFor([&] { return x.position(automation) == beside; }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return x.position(automation) == beside; }, kPatienceMs),
                  "the automation window did not move beside the main window");
         // The empty end of the menu bar: nothing there reacts to a click.
         const QRect bar = GlobalRect(main->menuBar());
@@ -430,11 +428,11 @@ private slots:
         QVERIFY2(!form->frameGeometry().contains(onMain), "the automation window covers the spot clicked");
         x.click(onMain);
         QVERIFY(waitActive(mainWindow(), "the main window clicked"));
-        QVERIFY2(QTest::qWaitFor([&] { return x.above(mainWindow(), automation); }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return x.above(mainWindow(), automation); }, kPatienceMs),
                  qPrintable(QStringLiteral("the clicked main window %1 stays below the automation window %2: "
                                            "stacking %3")
                                 .arg(Hex(mainWindow()), Hex(automation), HexList(x.stacking()))));
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.get(), kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.get(), kPatienceMs);
 
         const QMargins frame = x.frame(automation);
         QVERIFY2(frame.top() > 0, "openbox gives the automation window no title bar");
@@ -442,7 +440,7 @@ private slots:
                            beside.y() - frame.top() / 2);
         x.click(title);
         QVERIFY(waitActive(automation, "the automation window clicked"));
-        QVERIFY2(QTest::qWaitFor([&] { return x.above(automation, mainWindow()); }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return x.above(automation, mainWindow()); }, kPatienceMs),
                  qPrintable(QStringLiteral("the clicked automation window stays below: stacking %1")
                                 .arg(HexList(x.stacking()))));
     }
@@ -454,7 +452,7 @@ private slots:
     {
         const QRect status = GlobalRect(main->statusBar());
         QImage before;
-        QVERIFY2(QTest::qWaitFor([&] { return ShowsAsDrawn(status, &before); }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return ShowsAsDrawn(status, &before); }, kPatienceMs),
                  "the screen never showed the main window's status bar as the window draws it");
 
         QPointer<Form4> form = openAutomation();
@@ -465,16 +463,16 @@ private slots:
         // Its lower edge well below the status bar, over the progress bar at the right.
         const QPoint target(status.right() - form->width() - 20, status.bottom() + 40 - form->height());
         QVERIFY(drag(automation, grip, target - at));
-        QVERIFY2(QTest::qWaitFor([&] { return DifferentPixels(x.shot(status), before) > 0; }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return DifferentPixels(x.shot(status), before) > 0; }, kPatienceMs),
                  "the automation window never covered the status bar");
         // Away from both windows, so that nothing shows the pointer hovering over it.
         x.moveTo(QPoint(status.right() + 50, status.bottom() + 50));
 
         x.request(automation, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
-        QVERIFY2(QTest::qWaitFor([&] { return form.isNull(); }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return form.isNull(); }, kPatienceMs),
                  "the automation window did not close on the window manager's request");
         QImage after;
-        QVERIFY2(QTest::qWaitFor([&] { return ShowsAsDrawn(status, &after); }, kLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return ShowsAsDrawn(status, &after); }, kPatienceMs),
                  qPrintable(QStringLiteral("%1 pixels of the status bar differ from what the main window draws "
                                            "there")
                                 .arg(DifferentPixels(x.shot(status), StatusDrawn()))));
@@ -519,7 +517,7 @@ private slots:
         for (const auto& step : steps) {
             x.request(step.window, "_NET_ACTIVE_WINDOW");
             QVERIFY(waitActive(step.window, step.what));
-            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), step.widget, kLimitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), step.widget, kPatienceMs);
         }
     }
 };

@@ -28,9 +28,16 @@ inline qint64 ThreadRunQueueMs()
     return read ? qint64(waiting / 1000000) : 0;
 }
 
+// A moment on both of ProgramClock's clocks; -1 on both until it is taken.
+struct Moment {
+    qint64 wall = -1;
+    qint64 program = -1;
+    bool taken() const { return wall >= 0; }
+};
+
 // A clock for the calling thread that stops while the thread waits for a processor:
 // how long something took there, less the machine's load. For upper bounds only;
-// what has to last at least so long is measured on a plain clock.
+// what has to last at least so long is measured on the wall clock beside it.
 class ProgramClock {
 public:
     void start()
@@ -39,6 +46,8 @@ public:
         queuedAtStart = ThreadRunQueueMs();
     }
     qint64 elapsed() const { return wall.elapsed() - (ThreadRunQueueMs() - queuedAtStart); }
+    qint64 wallElapsed() const { return wall.elapsed(); }
+    Moment now() const { return {wall.elapsed(), elapsed()}; }
 
 private:
     QElapsedTimer wall;

@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include "support/loopback_up.h"
+#include "support/patience.h"
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -70,7 +71,7 @@ struct OwnXDisplayOptions {
     // False when the process already has a network namespace of its own that it must
     // stay in (a server of the program lives there).
     bool ownNetwork = true;
-    int limitMs = 60000; // for each step: Xvfb naming its display, openbox taking over
+    int limitMs = kPatienceMs; // for each step: Xvfb naming its display, openbox taking over
 };
 
 class OwnXDisplay {
