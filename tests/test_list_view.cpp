@@ -134,6 +134,10 @@ private slots:
     void longCellSizesAndTipsAtOnce();
     void tipsFitTheScreen_data();
     void tipsFitTheScreen();
+    void tipsOfTextWithoutWidthStopEarly_data();
+    void tipsOfTextWithoutWidthStopEarly();
+    void tipsShowMarkupAsText_data();
+    void tipsShowMarkupAsText();
 };
 
 void TestListView::reportViewSetup()
@@ -847,6 +851,63 @@ void TestListView::tipsFitTheScreen()
         shown.remove(QLatin1Char('\n'));
         QVERIFY(cut ? whole.startsWith(shown) && shown.size() < whole.size() : shown == whole);
     }
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// Characters that take no width never fill a line: the tip stops at a bound of
+// characters all the same, so hovering such a cell costs what an ordinary one does.
+void TestListView::tipsOfTextWithoutWidthStopEarly_data()
+{
+    QTest::addColumn<QString>("text");
+    const qsizetype size = qsizetype(1) << 20;
+    QTest::newRow("zero-width spaces") << QString(size, QChar(0x200B));
+    QTest::newRow("zero-width joiners") << QString(size, QChar(0x200D));
+    QTest::newRow("combining marks") << QString(size, QChar(0x0301));
+    QTest::newRow("soft hyphens") << QString(size, QChar(0x00AD));
+    QTest::newRow("byte order marks") << QString(size, QChar(0xFEFF));
+    QTest::newRow("lone CRs") << QString(size, QLatin1Char('\r'));
+    QTest::newRow("marks after a letter, then letters")
+        << QLatin1Char('e') + QString(kTipTextChars, QChar(0x0301)) + QString(size, QLatin1Char('a'));
+}
+
+void TestListView::tipsOfTextWithoutWidthStopEarly()
+{
+    QFETCH(QString, text);
+    ShownLongCell cell(text);
+    QVERIFY(QTest::qWaitForWindowExposed(&cell.view));
+    cell.askForTip();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QString shown = QToolTip::text();
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    shown.chop(1);
+    shown.remove(QLatin1Char('\n'));
+    QVERIFY2(shown.size() <= kTipTextChars, qPrintable(QString::number(shown.size())));
+    QVERIFY(!shown.isEmpty() && text.startsWith(shown));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// A cell shows its text's tags as they are; so does its tip, short or long.
+void TestListView::tipsShowMarkupAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << QStringLiteral("<b>x</b>");
+    QTest::newRow("link") << QStringLiteral("<a href=\"http://my.example/\">My site</a>");
+    QTest::newRow("two lines") << QStringLiteral("<i>first</i>\nsecond");
+    QTest::newRow("spaces kept") << QStringLiteral("<b>a  b</b>");
+}
+
+void TestListView::tipsShowMarkupAsText()
+{
+    QFETCH(QString, text);
+    ShownLongCell cell(text);
+    QVERIFY(QTest::qWaitForWindowExposed(&cell.view));
+    cell.askForTip();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText().replace(QChar(QChar::LineSeparator), QLatin1Char('\n')), text);
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
 }

@@ -280,10 +280,12 @@ public:
         const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
         QString shown = TipText(text, QFontMetrics(QToolTip::font()), room.width() - kTipMargin,
                                 room.height() / 2);
-        if (shown == text)
+        // The label would take a text that looks like markup as markup, and wrap it anew;
+        // a tip shows the cell's text as the cell does, tags and all.
+        const bool markup = Qt::mightBeRichText(shown);
+        if (shown == text && !markup)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        // The label would take a text that looks like markup as markup, and wrap it anew.
-        if (Qt::mightBeRichText(shown))
+        if (markup)
             shown = QStringLiteral("<p style=\"white-space:pre\">") +
                     shown.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
                     QStringLiteral("</p>");

@@ -46,7 +46,8 @@ QString TipText(const QString& text, const QFontMetrics& metrics, int width, int
     QString line;
     int lineWidth = 0;
     qsizetype at = 0;
-    while (at < text.size() && lines.size() < maxLines) {
+    const qsizetype end = std::min(text.size(), kTipTextChars);
+    while (at < end && lines.size() < maxLines) {
         if (text.at(at) == QLatin1Char('\n')) {
             lines << line;
             line.clear();
