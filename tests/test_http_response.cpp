@@ -268,11 +268,32 @@ private slots:
         QTest::newRow("zlib cut before it gave anything") << d << zlib.left(2) << zlib.left(2);
         QTest::newRow("raw, whole, a little text") << d << john << QByteArray("John");
         QTest::newRow("raw, whole, no text") << d << noText << binary;
-        QTest::newRow("raw, whole, nothing") << d << empty << empty;
+        QTest::newRow("raw, whole, nothing") << d << empty << QByteArray();
         QTest::newRow("raw, then a line end") << d << raw + "\r\n" << kBody;
         QTest::newRow("raw, then padding") << d << raw + QByteArray(4, '\0') << kBody;
-        QTest::newRow("raw, then extra bytes, a little text") << d << john + "\r\n" << john + "\r\n";
-        QTest::newRow("raw, then extra bytes, no text") << d << noText + "\r\n" << noText + "\r\n";
+        QTest::newRow("raw, then a line end, a little text") << d << john + "\r\n" << QByteArray("John");
+        QTest::newRow("raw, then a line end, no text") << d << noText + "\r\n" << binary;
+        QTest::newRow("raw, then blanks, nothing") << d << empty + " \t\n" << QByteArray();
+        QTest::newRow("raw, whole, nothing, fill bits not zero") << d << QByteArray("\x03\x50") << QByteArray("\x03\x50");
+        QTest::newRow("raw, stored, nothing") << d << QByteArray("\x01\x00\x00\xff\xff", 5) << QByteArray();
+        QTest::newRow("raw, then other bytes, a little text") << d << john + "\r\nx" << john + "\r\nx";
+        QTest::newRow("raw, then other bytes, no text") << d << noText + "ab" << noText + "ab";
+        QTest::newRow("raw, then other bytes, nothing") << d << empty + "ok" << empty + "ok";
+        // Short pages, and pages that do not start as text, followed by a stray byte.
+        const QByteArray utf16 = QByteArray("\xff\xfe", 2) +
+                                 QByteArray(reinterpret_cast<const char*>(u"<a href=\"http://mysite.example/\">"), 66);
+        const QByteArray escaped = "\x1b" + kBody, nulFirst = '\0' + kBody;
+        for (const auto& [name, page, after] : {std::tuple{"ok", QByteArray("ok"), QByteArray("\r\n")},
+                                                std::tuple{"15 bytes", QByteArray("fifteen bytes!!"), QByteArray("\r\n")},
+                                                std::tuple{"short UTF-8", QByteArray("\xe6\x97\xa5\xe6\x9c\xac"),
+                                                           QByteArray(1, '\0')},
+                                                std::tuple{"UTF-16 with its mark", utf16, QByteArray("\r\n")},
+                                                std::tuple{"starts with an escape", escaped, QByteArray(1, '\0')},
+                                                std::tuple{"starts with a NUL", nulFirst, QByteArray("\n")}})
+            QTest::addRow("raw page, %s, then a stray byte", name) << d << Compressed(page, Packing::Raw) + after << page;
+        QTest::newRow("zlib flushed, nothing") << d << QByteArray("\x78\x9c\x00\x00\x00\xff\xff", 7) << QByteArray();
+        QTest::newRow("gzip flushed, nothing") << QByteArray("gzip") << Flushed("", Packing::Gzip) << QByteArray();
+        QTest::newRow("zlib flushed, a page") << d << Flushed(kBody, Packing::Zlib) << kBody;
         QTest::newRow("raw cut short after text") << d << Compressed(kBody, Packing::Raw, true).chopped(1) << kBody;
         QTest::newRow("raw cut short, a little text") << d << digits << digits;
         QTest::newRow("raw cut short, no text") << d << noTextCut << noTextCut;
@@ -318,7 +339,8 @@ private slots:
         QFETCH(QByteArray, text);
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n";
         // Bodies that happen to be a whole raw deflate stream are one when it ends where
-        // they end, or gave 16 bytes of text before more bytes; everything else is none.
+        // they end or before line ends, blanks and NULs, or gave 16 bytes of text before
+        // other bytes; everything else is none.
         QByteArray expected = text;
         z_stream z{};
         QVERIFY(inflateInit2(&z, -15) == Z_OK);
@@ -327,18 +349,36 @@ private slots:
         z.avail_in = uInt(text.size());
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = uInt(out.size());
-        const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out > 0;
+        const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
         out.truncate(qsizetype(z.total_out));
         const bool gaveText = out.size() >= 16 && std::none_of(out.begin(), out.begin() + 16, [](char c) {
             return (uchar(c) < 0x20 && !QByteArrayView("\t\n\r\f").contains(c)) || c == 0x7f;
         });
-        const bool whole = ended && (z.avail_in == 0 || gaveText);
+        const bool padding = std::all_of(z.next_in, z.next_in + z.avail_in,
+                                         [](Bytef c) { return QByteArrayView("\r\n \t", 5).contains(char(c)); });
+        // An empty stream counts with zero fill bits only: in a short body, 03 00.
+        const bool filled = !out.isEmpty() || text.startsWith(QByteArrayView("\x03\x00", 2));
+        const bool whole = ended && ((padding && filled) || gaveText);
         inflateEnd(&z);
         if (whole)
             expected = out;
         QCOMPARE(ReadResponse(head + text).page, head + expected);
         for (const Packing packing : {Packing::Raw, Packing::Zlib})
             QCOMPARE(ReadResponse(head + Compressed(text, packing)).page, head + text);
+    }
+
+    // Every plain body of one or two printable bytes labelled "deflate" stays as sent.
+    void shortPrintableBodiesStayAsSent()
+    {
+        QByteArray inflated;
+        for (int a = 0x20; a < 0x7f; ++a) {
+            for (int b = 0x1f; b < 0x7f; ++b) {
+                QByteArray body(1, char(a));
+                if (b >= 0x20)
+                    body += char(b);
+                QVERIFY2(!InflateBody(body, 1 << 20, inflated), body.constData());
+            }
+        }
     }
 
     // A long inflate hands the caller turns; when the caller says stop, the page is

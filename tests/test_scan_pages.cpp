@@ -522,6 +522,12 @@ private slots:
         QTest::newRow("raw deflate body, then a line end")
             << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" + Compressed(kFramed, Packing::Raw) + "\r\n"
             << false << found << page;
+        // Pages that do not start as text, or are short, read all the same.
+        for (const QByteArray& odd : {"\x1b" + kFramed, QByteArray(1, '\0') + kFramed})
+            QTest::addRow("raw deflate page from byte %02x, then a NUL", int(odd[0]))
+                << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" + Compressed(odd, Packing::Raw) +
+                       QByteArray(1, '\0')
+                << false << found << PageFileOf(odd);
         QByteArray article = "<html><body>\r\n";
         for (int i = 0; article.size() < 300000; ++i)
             article += "<p>Paragraph " + QByteArray::number(i) + " of an article about trading links.</p>\r\n";

@@ -137,6 +137,51 @@ bool IsText(QByteArrayView bytes)
     return true;
 }
 
+// What servers add after a body: line ends, blanks, NULs.
+bool IsPadding(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0'; });
+}
+
+// The empty stored block that ends a flushed stretch of deflate data.
+constexpr QByteArrayView kFlushMark("\0\0\xff\xff", 4);
+
+// Whether the bits after a raw stream's last block, up to its last byte, are zero, as
+// encoders write them. Only for a stream that gives nothing: it is read again.
+bool ZeroFilled(QByteArrayView in)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(std::min<qsizetype>(in.size(), qsizetype(1) << 30));
+    Bytef sink[64];
+    bool zero = false;
+    for (;;) {
+        z.next_out = sink;
+        z.avail_out = sizeof sink;
+        // Z_BLOCK stops at each block's end, before the fill bits are dropped.
+        if (inflate(&z, Z_BLOCK) != Z_OK)
+            break;
+        constexpr int kLastBlock = 64, kBlockEnd = 128;
+        if ((z.data_type & (kLastBlock | kBlockEnd)) == (kLastBlock | kBlockEnd)) {
+            // The unused bits are the high ones of the last bytes taken.
+            // The bits not yet used are the high ones of the last bytes taken, which
+            // the stream's bits fill from the low end.
+            const int bits = z.data_type & 63;
+            const int bytes = (bits + 7) / 8;
+            quint64 taken = 0;
+            for (int i = 1; i <= bytes; ++i)
+                taken = (taken << 8) | z.next_in[-i];
+            zero = (taken >> (8 * bytes - bits)) == 0;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return zero;
+}
+
 enum class Inflated { Yes, No, Abandoned };
 
 // Inflates `in` after the `from` bytes `out` already holds, `out` never growing past
@@ -188,23 +233,26 @@ Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByt
         }
         break;
     }
-    const bool restLeft = z.avail_in > 0;
+    const QByteArrayView rest(reinterpret_cast<const char*>(z.next_in), qsizetype(z.avail_in));
     inflateEnd(&z);
     const QByteArrayView inflated = QByteArrayView(out).sliced(from);
     const bool atBound = out.size() >= maxBytes;
     if (failed)
         return Inflated::No;
     // gzip and zlib are recognised by their headers (zlib's carries a check); cut short,
-    // they count once they gave something.
+    // they count once they gave something, or when they stop where a server flushed
+    // them (an empty page sent that way gives nothing).
     if (windowBits > 0)
-        return ended || atBound || !inflated.isEmpty() ? Inflated::Yes : Inflated::No;
+        return ended || atBound || !inflated.isEmpty() || (cutShort && in.endsWith(kFlushMark)) ? Inflated::Yes
+                                                                                                : Inflated::No;
     // A raw stream has nothing to recognise it by. Whole and ending where the body ends,
-    // it counts. Followed by more bytes (padding, a stray line end) or cut short, it
+    // or followed only by line ends, blanks or NULs that servers add, it counts; an
+    // empty one only as an encoder writes it. Followed by other bytes or cut short, it
     // must have decoded a good stretch of text first: a short plain body read as raw
     // deflate can end its stream early, but almost never after that much text.
     const bool goodText = inflated.size() >= kMinRawText && IsText(inflated.first(kMinRawText));
     if (ended)
-        return !inflated.isEmpty() && (!restLeft || goodText) ? Inflated::Yes : Inflated::No;
+        return (IsPadding(rest) && (!inflated.isEmpty() || ZeroFilled(in))) || goodText ? Inflated::Yes : Inflated::No;
     return (atBound && inflated.size() >= kMinRawText) || (cutShort && goodText) ? Inflated::Yes : Inflated::No;
 }
 

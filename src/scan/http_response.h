@@ -19,9 +19,10 @@ qsizetype HttpHeaderSize(QByteArrayView received);
 
 // Inflates a gzip, zlib or raw deflate stream, never giving more than `maxBytes`
 // (the rest is dropped). A gzip or zlib stream that breaks off gives what it held so
-// far; a raw one only when that is 16 bytes or more and begins with text. A whole raw
-// stream counts when it gives something and ends where the data ends, or, followed by
-// more bytes, when it gave 16 bytes or more that begin with text. False when the data
+// far, when that is something or the stream stops at a flush; a raw one only when that
+// is 16 bytes or more and begins with text. A whole raw stream counts, even empty, when
+// it ends where the data ends or only line ends, blanks and NULs follow; followed by
+// other bytes, when it gave 16 bytes or more that begin with text. False when the data
 // is no such stream.
 bool InflateBody(QByteArrayView compressed, qsizetype maxBytes, QByteArray& out);
 

@@ -28,6 +28,24 @@ inline QByteArray Compressed(const QByteArray& data, Packing packing, bool flush
     return result == Z_STREAM_END ? out : QByteArray();
 }
 
+// `data` as a stream that a server flushed but never ended: no last block, no check.
+inline QByteArray Flushed(const QByteArray& data, Packing packing)
+{
+    const int windowBits = packing == Packing::Gzip ? 15 + 16 : packing == Packing::Zlib ? 15 : -15;
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 16, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_SYNC_FLUSH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return result == Z_OK ? out : QByteArray();
+}
+
 // The pieces as one chunked body: each "size in hex" CR LF, the piece, CR LF; then the
 // last chunk and `trailer` (header lines, each ending in CR LF) unless `last` is false.
 inline QByteArray Chunked(const QList<QByteArray>& pieces, bool last = true, const QByteArray& trailer = {})
