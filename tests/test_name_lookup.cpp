@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "app/test_hooks.h"
 #include "scan/net_endpoint.h"
@@ -50,6 +51,43 @@ QString g_skipReason; // why there is no namespace; empty when there is one
 SilentNameServer g_nameServer;
 
 enum class Action { Stop, Next, CloseMain };
+
+// The user, who acts kActAfterMs after a query has reached the name server. It looks
+// from a timer, so it acts inside the fetch's waits when the fetch is nested. Its clock
+// leaves out the time the machine kept this thread from running.
+class UserAfterQuery {
+public:
+    explicit UserAfterQuery(std::function<void()> act) : act(std::move(act))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { look(); });
+    }
+    void start()
+    {
+        clock.start();
+        timer.start();
+    }
+    void stop() { timer.stop(); }
+    qint64 elapsed() const { return clock.elapsed(); }
+
+    qint64 queryAt = -1; // when the query arrived, on the clock; -1 until then
+    qint64 actedAt = -1; // when the user acted; -1 until then
+
+private:
+    void look()
+    {
+        if (queryAt < 0 && g_nameServer.queryArrived())
+            queryAt = clock.elapsed();
+        if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
+            return;
+        actedAt = clock.elapsed();
+        act();
+    }
+
+    std::function<void()> act;
+    ProgramClock clock;
+    QTimer timer;
+};
 
 } // namespace
 
@@ -148,18 +186,7 @@ private slots:
         addSite(f, kAfter);
         f.bSaved = true;
 
-        // Leaves out the time the machine kept this thread from running.
-        ProgramClock clock;
-        qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
-        // The user's click: it runs inside the fetch's waits when the fetch is nested.
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, this, [&] {
-            if (queryAt < 0 && g_nameServer.queryArrived())
-                queryAt = clock.elapsed();
-            if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
-                return;
-            actedAt = clock.elapsed();
+        UserAfterQuery user([&] {
             if (action == Action::Stop)
                 QTest::mouseClick(f.cmdStop, Qt::LeftButton);
             else if (action == Action::Next)
@@ -167,9 +194,9 @@ private slots:
             else
                 f.close();
         });
+        qint64 returnedAt = -1;
 
         FreezeWatch watch;
-        clock.start();
         user.start();
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         bool stopped = false;
@@ -177,8 +204,8 @@ private slots:
         waited.start();
         while (waited.elapsed() < kPatienceMs) {
             QTest::qWait(20);
-            if (actedAt >= 0 && returnedAt < 0)
-                returnedAt = clock.elapsed();
+            if (user.actedAt >= 0 && returnedAt < 0)
+                returnedAt = user.elapsed();
             stopped = !f.engine.scanning();
             if (stopped && returnedAt >= 0)
                 break;
@@ -188,11 +215,11 @@ private slots:
         if (f.engine.scanning())
             f.engine.cmdStop_Click();
 
-        QVERIFY2(queryAt >= 0, "no query reached the name server");
-        QVERIFY(actedAt >= 0);
+        QVERIFY2(user.queryAt >= 0, "no query reached the name server");
+        QVERIFY(user.actedAt >= 0);
         QVERIFY2(stopped, qPrintable(QStringLiteral("the scan did not stop: %1").arg(Rows(f.list3).join(QLatin1Char(';')))));
-        QVERIFY2(returnedAt - actedAt < kBoundMs,
-                 qPrintable(QStringLiteral("the click took %1 ms").arg(returnedAt - actedAt)));
+        QVERIFY2(returnedAt - user.actedAt < kBoundMs,
+                 qPrintable(QStringLiteral("the click took %1 ms").arg(returnedAt - user.actedAt)));
         QVERIFY2(gap < kBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
         if (action == Action::Stop)
             QCOMPARE(f.statusPanel[0]->text(), QStringLiteral("Stopped"));
@@ -215,24 +242,13 @@ private slots:
         automation->Option1[0]->setChecked(true);
         automation->Text1->setText(QStringLiteral("http://") + kSlowHost + QStringLiteral("/links.htm"));
 
-        // Leaves out the time the machine kept this thread from running.
-        ProgramClock clock;
-        qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
-        bool buttonDone = false;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, this, [&] {
-            if (queryAt < 0 && g_nameServer.queryArrived())
-                queryAt = clock.elapsed();
-            if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
-                return;
-            actedAt = clock.elapsed();
+        UserAfterQuery user([&] {
             if (automation)
                 automation->close();
         });
+        bool buttonDone = false;
 
         FreezeWatch watch;
-        clock.start();
         user.start();
         // The button's step runs nested: it returns when the fetch has let go.
         QTimer::singleShot(0, this, [&] {
@@ -243,15 +259,15 @@ private slots:
         waited.start();
         while (waited.elapsed() < kPatienceMs && !buttonDone)
             QTest::qWait(20);
-        returnedAt = clock.elapsed();
+        const qint64 returnedAt = user.elapsed();
         const qint64 gap = watch.longestGapMs();
         user.stop();
 
-        QVERIFY2(queryAt >= 0, "no query reached the name server");
-        QVERIFY(actedAt >= 0);
+        QVERIFY2(user.queryAt >= 0, "no query reached the name server");
+        QVERIFY(user.actedAt >= 0);
         QVERIFY2(buttonDone, "Get Links did not end");
-        QVERIFY2(returnedAt - actedAt < kBoundMs,
-                 qPrintable(QStringLiteral("the close took %1 ms").arg(returnedAt - actedAt)));
+        QVERIFY2(returnedAt - user.actedAt < kBoundMs,
+                 qPrintable(QStringLiteral("the close took %1 ms").arg(returnedAt - user.actedAt)));
         QVERIFY2(gap < kBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
         QVERIFY(!automation || !automation->isVisible());
         QCOMPARE(messages, QStringList{});
