@@ -17,12 +17,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 
+#include "app/program.h"
 #include "app/test_hooks.h"
-#include "scan/net_endpoint.h"
 #include "fixtures/http_server.h"
 #include "controls/skin.h"
 #include "support/freeze_watch.h"
@@ -273,14 +272,16 @@ private slots:
         QCOMPARE(messages, QStringList{});
     }
 
-    // The program itself (its main()'s ending, in a process of its own): the main
-    // window is closed while the scan waits for a name; the process must not then go
-    // on waiting for the look-up the scan gave up.
+    // The program itself, started and ended by the steps main() runs, in a process of
+    // its own: the main window is closed while the scan waits for a name; the process
+    // must not then go on waiting for the look-up the scan gave up.
     void programEndsWithoutWaitingForLookup()
     {
+        QTemporaryDir folder; // the child's program and settings folders
+        QVERIFY(folder.isValid());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--end-child"), slowHost()});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--end-child"), slowHost(), folder.path()});
         QVERIFY(child.waitForStarted());
         QElapsedTimer clock;
         clock.start();
@@ -317,51 +318,68 @@ private slots:
 
 namespace {
 
-// The child of programEndsWithoutWaitingForLookup: the program's main() as it is,
-// with the test seams set, in the namespaces it inherited. Closes the window when a
-// line comes on its input (the test sends it once the look-up waits), printing
-// "closing" as it does.
-int EndChild(int argc, char** argv, const QString& slow)
+// Starts a scan of `slow` in the main window once the window shows, and closes the
+// window when a line comes on the process's input (the test sends it once the look-up
+// waits), printing "closing" as it does.
+class ChildUser : public QObject {
+public:
+    explicit ChildUser(QString slow) : slow(std::move(slow)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* f = qobject_cast<Form1*>(watched);
+        if (!f || event->type() != QEvent::Show)
+            return false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, f, [this, f] { scan(f); });
+        return false;
+    }
+
+private:
+    void scan(Form1* f)
+    {
+        for (QCheckBox* box : {f->chkAuto, f->chkAuto2, f->chkAudioEmail, f->chkAudioNext, f->chkAudioFinished})
+            box->setChecked(false);
+        f->txtDomain->setText(QStringLiteral("mysite.example"));
+        f->Text1->setText(slow);
+        f->cmdAdd_Click();
+        f->bSaved = true;
+        auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, f);
+        QObject::connect(told, &QSocketNotifier::activated, f, [f, told] {
+            told->setEnabled(false);
+            std::printf("closing\n");
+            std::fflush(stdout);
+            f->close();
+        });
+        QTest::mouseClick(f->Command1, Qt::LeftButton);
+    }
+
+    QString slow;
+};
+
+ChildUser* g_childUser = nullptr;
+
+// The child of programEndsWithoutWaitingForLookup: the program as main() runs it, with
+// the test seams set and its folders in `folder`, in the namespaces it inherited.
+int EndChild(char* program, const QString& slow, const QString& folder)
 {
-    static int exitCode = 0;
-    EndWithoutWaitingForAbandonedLookups(&exitCode);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    SetAppPathForTests(folder.path());
-    SetSettingsFoldersForTests(folder.filePath(QStringLiteral("user")), folder.filePath(QStringLiteral("machine")));
+    SetAppPathForTests(folder);
+    SetSettingsFoldersForTests(folder + QStringLiteral("/user"), folder + QStringLiteral("/machine"));
     SetMsgBoxHandlerForTests([](const QString&, int, const QString&) { return int(MsgResultOk); });
-    LoadBranding();
-    auto* f = new Form1;
-    f->setAttribute(Qt::WA_DeleteOnClose);
-    f->Form_Load();
-    f->show();
-    for (QCheckBox* box : {f->chkAuto, f->chkAuto2, f->chkAudioEmail, f->chkAudioNext, f->chkAudioFinished})
-        box->setChecked(false);
-    f->txtDomain->setText(QStringLiteral("mysite.example"));
-    f->Text1->setText(slow);
-    f->cmdAdd_Click();
-    f->bSaved = true;
-    QTimer::singleShot(0, f, [f] { QTest::mouseClick(f->Command1, Qt::LeftButton); });
-    auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, f);
-    QObject::connect(told, &QSocketNotifier::activated, f, [f, told] {
-        told->setEnabled(false);
-        std::printf("closing\n");
-        std::fflush(stdout);
-        f->close();
-    });
-    exitCode = app.exec();
-    return exitCode;
+    // The program makes its application object itself: the user is let in as it does.
+    g_childUser = new ChildUser(slow);
+    qAddPreRoutine([] { qApp->installEventFilter(g_childUser); });
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    return RunLinkTally(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--end-child") == 0) {
-        int childArgc = 1;
-        return EndChild(childArgc, argv, QString::fromLatin1(argv[2]));
-    }
+    if (argc == 4 && std::strcmp(argv[1], "--end-child") == 0)
+        return EndChild(argv[0], QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QTemporaryDir folder; // holds the resolver files the bind mounts show
     g_skipReason = folder.isValid() ? g_nameServer.enter(QFile::encodeName(folder.path()),
                                                                 "127.0.0.1 localhost " + kPartner.toLatin1() + ' ' + kAfter.toLatin1())
