@@ -384,11 +384,20 @@ int main(int argc, char** argv)
     g_skipReason = folder.isValid() ? g_nameServer.enter(QFile::encodeName(folder.path()),
                                                                 "127.0.0.1 localhost " + kPartner.toLatin1() + ' ' + kAfter.toLatin1())
                                     : QStringLiteral("no scratch folder");
+    // The look-ups the tests gave up would keep this program too for as long as the
+    // name server takes once the application object goes: it ends as the program does,
+    // with what the tests returned.
+    static int exitCode = 0;
+    EndWithoutWaitingForAbandonedLookups(&exitCode);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestNameLookup test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    exitCode = QTest::qExec(&test, argc, argv);
+    // With a look-up given up, the process ends inside the application object's end,
+    // before the folder's own end would remove it.
+    folder.remove();
+    return exitCode;
 }
 
 #include "test_name_lookup.moc"
