@@ -17,11 +17,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include "app/program.h"
 #include "app/test_hooks.h"
-#include "scan/net_endpoint.h"
 #include "fixtures/http_server.h"
 #include "controls/skin.h"
 #include "support/freeze_watch.h"
@@ -50,6 +50,43 @@ QString g_skipReason; // why there is no namespace; empty when there is one
 SilentNameServer g_nameServer;
 
 enum class Action { Stop, Next, CloseMain };
+
+// The user, who acts kActAfterMs after a query has reached the name server. It looks
+// from a timer, so it acts inside the fetch's waits when the fetch is nested. Its clock
+// leaves out the time the machine kept this thread from running.
+class UserAfterQuery {
+public:
+    explicit UserAfterQuery(std::function<void()> act) : act(std::move(act))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { look(); });
+    }
+    void start()
+    {
+        clock.start();
+        timer.start();
+    }
+    void stop() { timer.stop(); }
+    qint64 elapsed() const { return clock.elapsed(); }
+
+    qint64 queryAt = -1; // when the query arrived, on the clock; -1 until then
+    qint64 actedAt = -1; // when the user acted; -1 until then
+
+private:
+    void look()
+    {
+        if (queryAt < 0 && g_nameServer.queryArrived())
+            queryAt = clock.elapsed();
+        if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
+            return;
+        actedAt = clock.elapsed();
+        act();
+    }
+
+    std::function<void()> act;
+    ProgramClock clock;
+    QTimer timer;
+};
 
 } // namespace
 
@@ -148,18 +185,7 @@ private slots:
         addSite(f, kAfter);
         f.bSaved = true;
 
-        // Leaves out the time the machine kept this thread from running.
-        ProgramClock clock;
-        qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
-        // The user's click: it runs inside the fetch's waits when the fetch is nested.
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, this, [&] {
-            if (queryAt < 0 && g_nameServer.queryArrived())
-                queryAt = clock.elapsed();
-            if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
-                return;
-            actedAt = clock.elapsed();
+        UserAfterQuery user([&] {
             if (action == Action::Stop)
                 QTest::mouseClick(f.cmdStop, Qt::LeftButton);
             else if (action == Action::Next)
@@ -167,9 +193,9 @@ private slots:
             else
                 f.close();
         });
+        qint64 returnedAt = -1;
 
         FreezeWatch watch;
-        clock.start();
         user.start();
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         bool stopped = false;
@@ -177,8 +203,8 @@ private slots:
         waited.start();
         while (waited.elapsed() < kPatienceMs) {
             QTest::qWait(20);
-            if (actedAt >= 0 && returnedAt < 0)
-                returnedAt = clock.elapsed();
+            if (user.actedAt >= 0 && returnedAt < 0)
+                returnedAt = user.elapsed();
             stopped = !f.engine.scanning();
             if (stopped && returnedAt >= 0)
                 break;
@@ -188,11 +214,11 @@ private slots:
         if (f.engine.scanning())
             f.engine.cmdStop_Click();
 
-        QVERIFY2(queryAt >= 0, "no query reached the name server");
-        QVERIFY(actedAt >= 0);
+        QVERIFY2(user.queryAt >= 0, "no query reached the name server");
+        QVERIFY(user.actedAt >= 0);
         QVERIFY2(stopped, qPrintable(QStringLiteral("the scan did not stop: %1").arg(Rows(f.list3).join(QLatin1Char(';')))));
-        QVERIFY2(returnedAt - actedAt < kBoundMs,
-                 qPrintable(QStringLiteral("the click took %1 ms").arg(returnedAt - actedAt)));
+        QVERIFY2(returnedAt - user.actedAt < kBoundMs,
+                 qPrintable(QStringLiteral("the click took %1 ms").arg(returnedAt - user.actedAt)));
         QVERIFY2(gap < kBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
         if (action == Action::Stop)
             QCOMPARE(f.statusPanel[0]->text(), QStringLiteral("Stopped"));
@@ -215,24 +241,13 @@ private slots:
         automation->Option1[0]->setChecked(true);
         automation->Text1->setText(QStringLiteral("http://") + kSlowHost + QStringLiteral("/links.htm"));
 
-        // Leaves out the time the machine kept this thread from running.
-        ProgramClock clock;
-        qint64 queryAt = -1, actedAt = -1, returnedAt = -1;
-        bool buttonDone = false;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, this, [&] {
-            if (queryAt < 0 && g_nameServer.queryArrived())
-                queryAt = clock.elapsed();
-            if (queryAt < 0 || actedAt >= 0 || clock.elapsed() - queryAt < kActAfterMs)
-                return;
-            actedAt = clock.elapsed();
+        UserAfterQuery user([&] {
             if (automation)
                 automation->close();
         });
+        bool buttonDone = false;
 
         FreezeWatch watch;
-        clock.start();
         user.start();
         // The button's step runs nested: it returns when the fetch has let go.
         QTimer::singleShot(0, this, [&] {
@@ -243,28 +258,30 @@ private slots:
         waited.start();
         while (waited.elapsed() < kPatienceMs && !buttonDone)
             QTest::qWait(20);
-        returnedAt = clock.elapsed();
+        const qint64 returnedAt = user.elapsed();
         const qint64 gap = watch.longestGapMs();
         user.stop();
 
-        QVERIFY2(queryAt >= 0, "no query reached the name server");
-        QVERIFY(actedAt >= 0);
+        QVERIFY2(user.queryAt >= 0, "no query reached the name server");
+        QVERIFY(user.actedAt >= 0);
         QVERIFY2(buttonDone, "Get Links did not end");
-        QVERIFY2(returnedAt - actedAt < kBoundMs,
-                 qPrintable(QStringLiteral("the close took %1 ms").arg(returnedAt - actedAt)));
+        QVERIFY2(returnedAt - user.actedAt < kBoundMs,
+                 qPrintable(QStringLiteral("the close took %1 ms").arg(returnedAt - user.actedAt)));
         QVERIFY2(gap < kBoundMs, qPrintable(QStringLiteral("froze %1 ms").arg(gap)));
         QVERIFY(!automation || !automation->isVisible());
         QCOMPARE(messages, QStringList{});
     }
 
-    // The program itself (its main()'s ending, in a process of its own): the main
-    // window is closed while the scan waits for a name; the process must not then go
-    // on waiting for the look-up the scan gave up.
+    // The program itself, started and ended by the steps main() runs, in a process of
+    // its own: the main window is closed while the scan waits for a name; the process
+    // must not then go on waiting for the look-up the scan gave up.
     void programEndsWithoutWaitingForLookup()
     {
+        QTemporaryDir folder; // the child's program and settings folders
+        QVERIFY(folder.isValid());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--end-child"), slowHost()});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--end-child"), slowHost(), folder.path()});
         QVERIFY(child.waitForStarted());
         QElapsedTimer clock;
         clock.start();
@@ -301,60 +318,86 @@ private slots:
 
 namespace {
 
-// The child of programEndsWithoutWaitingForLookup: the program's main() as it is,
-// with the test seams set, in the namespaces it inherited. Closes the window when a
-// line comes on its input (the test sends it once the look-up waits), printing
-// "closing" as it does.
-int EndChild(int argc, char** argv, const QString& slow)
+// Starts a scan of `slow` in the main window once the window shows, and closes the
+// window when a line comes on the process's input (the test sends it once the look-up
+// waits), printing "closing" as it does.
+class ChildUser : public QObject {
+public:
+    explicit ChildUser(QString slow) : slow(std::move(slow)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* f = qobject_cast<Form1*>(watched);
+        if (!f || event->type() != QEvent::Show)
+            return false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, f, [this, f] { scan(f); });
+        return false;
+    }
+
+private:
+    void scan(Form1* f)
+    {
+        for (QCheckBox* box : {f->chkAuto, f->chkAuto2, f->chkAudioEmail, f->chkAudioNext, f->chkAudioFinished})
+            box->setChecked(false);
+        f->txtDomain->setText(QStringLiteral("mysite.example"));
+        f->Text1->setText(slow);
+        f->cmdAdd_Click();
+        f->bSaved = true;
+        auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, f);
+        QObject::connect(told, &QSocketNotifier::activated, f, [f, told] {
+            told->setEnabled(false);
+            std::printf("closing\n");
+            std::fflush(stdout);
+            f->close();
+        });
+        QTest::mouseClick(f->Command1, Qt::LeftButton);
+    }
+
+    QString slow;
+};
+
+ChildUser* g_childUser = nullptr;
+
+// The child of programEndsWithoutWaitingForLookup: the program as main() runs it, with
+// the test seams set and its folders in `folder`, in the namespaces it inherited.
+int EndChild(char* program, const QString& slow, const QString& folder)
 {
-    static int exitCode = 0;
-    EndWithoutWaitingForAbandonedLookups(&exitCode);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    SetAppPathForTests(folder.path());
-    SetSettingsFoldersForTests(folder.filePath(QStringLiteral("user")), folder.filePath(QStringLiteral("machine")));
+    SetAppPathForTests(folder);
+    SetSettingsFoldersForTests(folder + QStringLiteral("/user"), folder + QStringLiteral("/machine"));
     SetMsgBoxHandlerForTests([](const QString&, int, const QString&) { return int(MsgResultOk); });
-    LoadBranding();
-    auto* f = new Form1;
-    f->setAttribute(Qt::WA_DeleteOnClose);
-    f->Form_Load();
-    f->show();
-    for (QCheckBox* box : {f->chkAuto, f->chkAuto2, f->chkAudioEmail, f->chkAudioNext, f->chkAudioFinished})
-        box->setChecked(false);
-    f->txtDomain->setText(QStringLiteral("mysite.example"));
-    f->Text1->setText(slow);
-    f->cmdAdd_Click();
-    f->bSaved = true;
-    QTimer::singleShot(0, f, [f] { QTest::mouseClick(f->Command1, Qt::LeftButton); });
-    auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, f);
-    QObject::connect(told, &QSocketNotifier::activated, f, [f, told] {
-        told->setEnabled(false);
-        std::printf("closing\n");
-        std::fflush(stdout);
-        f->close();
-    });
-    exitCode = app.exec();
-    return exitCode;
+    // The program makes its application object itself: the user is let in as it does.
+    g_childUser = new ChildUser(slow);
+    qAddPreRoutine([] { qApp->installEventFilter(g_childUser); });
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    return RunLinkTally(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--end-child") == 0) {
-        int childArgc = 1;
-        return EndChild(childArgc, argv, QString::fromLatin1(argv[2]));
-    }
+    if (argc == 4 && std::strcmp(argv[1], "--end-child") == 0)
+        return EndChild(argv[0], QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QTemporaryDir folder; // holds the resolver files the bind mounts show
     g_skipReason = folder.isValid() ? g_nameServer.enter(QFile::encodeName(folder.path()),
                                                                 "127.0.0.1 localhost " + kPartner.toLatin1() + ' ' + kAfter.toLatin1())
                                     : QStringLiteral("no scratch folder");
+    // The look-ups the tests gave up would keep this program too for as long as the
+    // name server takes once the application object goes: it ends as the program does,
+    // with what the tests returned.
+    static int exitCode = 0;
+    EndWithoutWaitingForAbandonedLookups(&exitCode);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestNameLookup test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    exitCode = QTest::qExec(&test, argc, argv);
+    // With a look-up given up, the process ends inside the application object's end,
+    // before the folder's own end would remove it.
+    folder.remove();
+    return exitCode;
 }
 
 #include "test_name_lookup.moc"

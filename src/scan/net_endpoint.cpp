@@ -1,30 +1,18 @@
 #include "scan/net_endpoint.h"
 #include "app/test_hooks.h"
 
-#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 QMutex g_lock;
 Endpoint g_override; // empty host: no override
 QString g_lastResolved;
 std::atomic<bool> g_lookupAbandoned{false};
-const int* g_exitCode = nullptr;
-
-void EndIfLookupAbandoned()
-{
-    if (!g_lookupAbandoned)
-        return;
-    std::fflush(nullptr);
-    std::_Exit(g_exitCode ? *g_exitCode : 0);
-}
 }
 
 void NoteNameLookupAbandoned()
@@ -35,13 +23,6 @@ void NoteNameLookupAbandoned()
 bool NameLookupAbandoned()
 {
     return g_lookupAbandoned;
-}
-
-void EndWithoutWaitingForAbandonedLookups(const int* exitCode)
-{
-    g_exitCode = exitCode;
-    // Routines run last added first: this one, added before the others, runs after them.
-    qAddPostRoutine(EndIfLookupAbandoned);
 }
 
 // Test seams, declared in app/test_hooks.h.

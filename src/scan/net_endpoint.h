@@ -28,12 +28,7 @@ QByteArray CurlConnectTo();
 
 // Whether the scan gave up a connection while its host name was still being looked
 // up. Qt cannot stop a look-up once it runs, and waits for its threads when the
-// application object goes: as long as the name server takes, which may be never.
+// application object goes: as long as the name server takes, which may be never. The
+// program's end (EndWithoutWaitingForAbandonedLookups, app/program.h) asks.
 void NoteNameLookupAbandoned();
 bool NameLookupAbandoned();
-
-// Called first thing in main(), before the application object exists: once every
-// other clean-up routine has run (the settings' last write among them) and the
-// windows have gone, the process ends with *exitCode instead of waiting for an
-// abandoned look-up. Without one nothing changes.
-void EndWithoutWaitingForAbandonedLookups(const int* exitCode);
