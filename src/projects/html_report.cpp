@@ -373,25 +373,6 @@ bool BuildReportPieces(const ReportSource& source, const ReportPiece& piece, con
     return out.ok();
 }
 
-QString BuildReport(const QString& domain, const ListItems& List1, const ListItems& List3, const ListItems& lstErr,
-                    const ScanStatistics& stats, const QDateTime& now, const QLocale& locale)
-{
-    QString text;
-    BuildReportPieces(TakeReportSource(domain, List1, List3, lstErr, stats),
-                      [&text](QStringView piece) {
-                          text += piece;
-                          return true;
-                      },
-                      now, locale);
-    return text;
-}
-
-bool WriteReport(const QString& path, const QString& text, QString* error)
-{
-    // Written beside the old report and renamed over it: a failed write keeps the old one.
-    return ReplaceFileContents(path, (text + CrLf).toUtf8(), error);
-}
-
 qsizetype ReportSource::chars() const
 {
     qsizetype n = domain.size();
