@@ -3,15 +3,10 @@
 // rendering) and openbox when there is none, so windows can be maximised and
 // minimised as on a desktop. Both are stopped again at exit.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QString>
 
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
-#include <functional>
 
 #include "support/x_display.h"
 
@@ -39,37 +34,6 @@ struct XDisplay {
                     own.windowManager.constData(), qPrintable(own.sockets));
         return true;
     }
-};
-
-// Runs events until `done` or `timeoutMs`.
-inline void WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
-
-// How late a 10 ms timer comes: the longest time the window did not answer.
-struct StallWatch {
-    double maxMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    StallWatch()
-    {
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            maxMs = std::max(maxMs, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
-            sinceTick.start();
-        });
-    }
-    void start()
-    {
-        sinceTick.start();
-        ticker.start();
-    }
-    void stop() { ticker.stop(); }
 };
 
 } // namespace bench

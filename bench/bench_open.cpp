@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_display.h"
+#include "bench_wait.h"
 #include "bench_process.h"
 #include "app/test_hooks.h"
 #include "controls/file_dialog.h"

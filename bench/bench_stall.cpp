@@ -46,6 +46,7 @@
 #include <cstring>
 
 #include "bench_display.h"
+#include "bench_wait.h"
 #include "bench_process.h"
 #include "support/silent_name_server.h"
 #include "app/test_hooks.h"

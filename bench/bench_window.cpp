@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench_display.h"
+#include "bench_wait.h"
 #include "bench_host.h"
 #include "bench_process.h"
 #include "bench_site.h"

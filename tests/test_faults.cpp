@@ -269,7 +269,8 @@ private slots:
                 f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
                 f.list3.setSubItem(row, 3, QStringLiteral("partner%1.example/links.html").arg(i));
             }
-            QVERIFY(BuildReport(f.txtDomain->text(), f.list1, f.list3, f.listErr, f.stats).size() > qsizetype(kLimit));
+            // The report is longer still than the characters it shows.
+            QVERIFY(TakeReportSource(f.txtDomain->text(), f.list1, f.list3, f.listErr, f.stats).chars() > qsizetype(kLimit));
             {
                 FileSizeLimit limit(kLimit);
                 QVERIFY(limit.ok);
@@ -440,8 +441,16 @@ private slots:
             written = SaveProjectFile(target, project);
             expected = WriteProject(project);
         } else if (writer == QLatin1String("report")) {
-            written = WriteReport(target, QStringLiteral("<html>report</html>"));
-            expected = "<html>report</html>\r\n";
+            ReportSource source;
+            source.domain = QStringLiteral("mysite.example");
+            const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
+            const QLocale us(QLocale::English, QLocale::UnitedStates);
+            written = WriteReportFrom(target, source, {}, now, us).ok;
+            // The same report where nothing stood.
+            const QString plain = elsewhere.filePath(QStringLiteral("plain.html"));
+            QVERIFY(WriteReportFrom(plain, source, {}, now, us).ok);
+            expected = ReadFile(plain);
+            QVERIFY(expected.startsWith("<html>\r\n") && expected.contains("\r\n<h1>mysite.example</h1>\r\n"));
         } else if (writer == QLatin1String("webpage")) {
             written = SaveWebpage(target, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
             expected = "a\r\n\r\nb\r\n\r\nc\r\n";

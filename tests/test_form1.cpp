@@ -594,7 +594,7 @@ private slots:
     }
 
     // A report whose result row holds an address of 16 MiB is written with the window's
-    // events running between its pieces, and holds what BuildReport gives.
+    // events running between its pieces, and holds the whole row, escaped.
     void longReportKeepsTheLoopTurning()
     {
         Form1 f;
@@ -604,7 +604,8 @@ private slots:
         // so that pieces end in all kinds of places.
         const QString piece = QStringLiteral("abcdefghij/").repeated(97) + QStringLiteral("<&\u00e9\\'")
             + QString::fromUtf8("\xf0\x9f\x94\x97");
-        const QString url = QStringLiteral("partner.example/") + piece.repeated((16 << 20) / piece.size());
+        const qsizetype repeats = (16 << 20) / piece.size();
+        const QString url = QStringLiteral("partner.example/") + piece.repeated(repeats);
         f.list1.setSubItem(f.list1.add(QStringLiteral("partner.example")), 1, QStringLiteral("1"));
         const int row = f.list3.add(QStringLiteral("partner.example"));
         f.list3.setSubItem(row, 1, QStringLiteral("Direct Link"));
@@ -617,16 +618,38 @@ private slots:
         QFile file(programFolder.filePath(QStringLiteral("tempreport.html")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QList<QByteArray> written = file.readAll().split('\n');
-        QList<QByteArray> expected =
-            (BuildReport(f.txtDomain->text(), f.list1, f.list3, f.listErr, f.stats) + QStringLiteral("\r\n"))
-                .toUtf8()
-                .split('\n');
+
+        const QByteArray shown = "partner.example/"
+            + (QByteArray("abcdefghij/").repeated(97) + "&lt;&amp;&#233;\\&#39;&#128279;").repeated(repeats);
+        const auto ratio = [](double value) { return QLocale().toString(value, 'f', 2).toUtf8(); };
+        const QList<QByteArray> expected = {
+            "<html>\r", "<head>\r", "", "</head>\r", "<body>\r", "<h1>mysite.example</h1>\r", "", "",
+            "<hr>\r", "<b>Site Statistics</b><BR><BR>\r", "Number of sites: 1<BR>\r",
+            "Number of pages scanned: " + QByteArray::number(f.stats.lStatPagesScanned) + "<BR>\r",
+            "Number of reciprocal links found: " + QByteArray::number(f.stats.lStatLinksFound) + "<BR>\r",
+            "Number of direct links: 1<BR>\r", "Number of indirect links: 0<BR>\r",
+            "Number of non-linking sites: 0<BR>\r", "Number of error pages: 0<BR>\r", "<hr>\r",
+            "<b>Percentages/Averages</b><BR><BR>\r",
+            "Percentage of sites with reciprocal links: " + ratio(100) + "%<BR>\r",
+            "Percentage of non-linking sites: " + ratio(0) + "%<BR>\r",
+            "Average number of pages scanned per site: " + ratio(f.stats.lStatPagesScanned) + "<BR>\r", "<HR>\r",
+            "<b>Individual Sites</b><BR><BR>\r", "<table border=1>\r", "<th>Site</th><th>Links Expected</th>\r",
+            "<tr><td><a target=_blank href=http://partner.example>partner.example</a></td><td>1</td><td></td></tr>\r",
+            "</table>\r", "<HR>\r", "<b>Individual Site Results</b><BR><BR>\r", "<table border=1>\r",
+            "<th>Site</th><th>Status</th><th>Linking URL</th>\r",
+            "<tr><td><a target=_blank href=http://partner.example>partner.example</a></td><td>Direct Link</td>"
+            "<td><a target=_blank href=\"http://" + shown + "\">" + shown + "</a></td></tr>\r",
+            "</table>\r", "<HR>\r", "<b>Error Pages</b><BR><BR>\r", "<table border=1>\r",
+            "<th>Error</th><th>URL</th>\r", "</table>\r", "</body>\r", "</html>\r", "\r", ""};
         QCOMPARE(written.size(), expected.size());
         // The title, the date and the time name the second each was made.
-        for (QList<QByteArray>* lines : {&written, &expected})
-            for (const int line : {2, 6, 7})
-                (*lines)[line].clear();
-        QVERIFY(written == expected);
+        QVERIFY(written[2].startsWith("<title>Reciprocal Links to mysite.example - "));
+        QVERIFY(written[6].startsWith("Date: "));
+        QVERIFY(written[7].startsWith("Time: "));
+        for (const int line : {2, 6, 7})
+            written[line].clear();
+        for (qsizetype i = 0; i < written.size(); ++i)
+            QVERIFY2(written[i] == expected[i], qPrintable(QStringLiteral("line %1: %2").arg(i).arg(QString::fromUtf8(written[i].left(200)))));
         QVERIFY2(gapMs < 1000, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
         f.bSaved = true;
     }

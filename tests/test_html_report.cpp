@@ -58,6 +58,26 @@ void FillErrors(ListItems& lstErr, const QList<Error>& errors)
 const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
 const QLocale US(QLocale::English, QLocale::UnitedStates);
 
+// The report as the program writes it (TakeReportSource, then WriteReportFrom), read back
+// from its file without the empty line that ends the file; fails the test when the
+// write fails or that line is missing.
+QString Report(const QString& domain, const ListItems& List1, const ListItems& List3, const ListItems& lstErr,
+               const ScanStatistics& stats, const QDateTime& now, const QLocale& locale)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tempreport.html");
+    QByteArray bytes;
+    [&] {
+        QVERIFY(dir.isValid());
+        const ReportWriteResult written =
+            WriteReportFrom(path, TakeReportSource(domain, List1, List3, lstErr, stats), {}, now, locale);
+        QVERIFY2(written.ok, qPrintable(written.error));
+        bytes = ReadFile(path);
+        QVERIFY2(bytes.endsWith("\r\n\r\n"), "no empty line at the end");
+    }();
+    return QString::fromUtf8(bytes.chopped(2));
+}
+
 // The report's lines; fails the test when a line does not end in CR LF.
 QStringList Lines(const QString& text)
 {
@@ -197,7 +217,7 @@ void TestHtmlReport::wholeReport()
                       "</table>",
                       "</body>",
                       "</html>"};
-    const QString text = BuildReport("www.mysite.com", List1, List3, lstErr, stats, Now, US);
+    const QString text = Report("www.mysite.com", List1, List3, lstErr, stats, Now, US);
     const QStringList lines = Lines(text);
     for (int i = 0; i < qMin(lines.size(), expected.size()); ++i)
         QCOMPARE(lines.at(i), expected.at(i));
@@ -208,7 +228,7 @@ void TestHtmlReport::emptyLists()
 {
     ListItems List1, List3, lstErr;
     ScanStatistics stats;
-    const QStringList lines = Lines(BuildReport("", List1, List3, lstErr, stats, Now, US));
+    const QStringList lines = Lines(Report("", List1, List3, lstErr, stats, Now, US));
     const QStringList expected =
         Header("", "3/5/24 2:07:09 PM", "3/5/24", "2:07:09 PM")
         + QStringList{"Number of sites: 0<BR>",
@@ -274,7 +294,7 @@ void TestHtmlReport::counts()
     QCOMPARE(counts.indirect, indirect);
     QCOMPARE(counts.nonLinking, nonLinking);
     ScanStatistics stats;
-    const QStringList lines = Lines(BuildReport("d", List1, List3, lstErr, stats, Now, US));
+    const QStringList lines = Lines(Report("d", List1, List3, lstErr, stats, Now, US));
     QVERIFY(lines.contains(QString("Number of direct links: %1<BR>").arg(direct)));
     QVERIFY(lines.contains(QString("Number of indirect links: %1<BR>").arg(indirect)));
     QVERIFY(lines.contains(QString("Number of non-linking sites: %1<BR>").arg(nonLinking)));
@@ -319,7 +339,7 @@ void TestHtmlReport::ratios()
         FillResults(List3, {{"site0.com", s, "http://site0.com/"}});
     ScanStatistics stats;
     stats.lStatPagesScanned = pagesScanned;
-    const QStringList lines = Lines(BuildReport("d", List1, List3, lstErr, stats, Now, locale));
+    const QStringList lines = Lines(Report("d", List1, List3, lstErr, stats, Now, locale));
     const int at = lines.indexOf("<b>Percentages/Averages</b><BR><BR>");
     QVERIFY(at > 0);
     QCOMPARE(lines.mid(at + 1, 3),
@@ -353,7 +373,7 @@ void TestHtmlReport::regionalDateAndTime()
     QFETCH(QString, time);
     ListItems List1, List3, lstErr;
     ScanStatistics stats;
-    const QStringList lines = Lines(BuildReport("my.com", List1, List3, lstErr, stats, now, locale));
+    const QStringList lines = Lines(Report("my.com", List1, List3, lstErr, stats, now, locale));
     QVERIFY(lines.size() > 8);
     QCOMPARE(lines.at(2), "<title>Reciprocal Links to my.com - " + date + " " + time + "</title>");
     QCOMPARE(lines.at(6), "Date: " + date + "<BR>");
@@ -417,7 +437,7 @@ void TestHtmlReport::hostileRows()
     FillResults(List3, {{"evil.com", "Direct Link", "http://evil.com/?q=\"><img src=x onerror=alert(1)>"}});
     FillErrors(lstErr, {{"<blink>Timeout</blink>", "evil.com/' onclick='x"}});
     ScanStatistics stats;
-    const QStringList lines = Lines(BuildReport("mine.com", List1, List3, lstErr, stats, Now, US));
+    const QStringList lines = Lines(Report("mine.com", List1, List3, lstErr, stats, Now, US));
 
     const QString site = "<tr><td><a target=_blank href=\"http://evil.com/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">"
                          "evil.com/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a></td><td>1&lt;b&gt;</td>"
@@ -441,7 +461,7 @@ void TestHtmlReport::hostileDomain()
     ListItems List1, List3, lstErr;
     ScanStatistics stats;
     const QStringList lines =
-        Lines(BuildReport("</title><script>x()</script> & co", List1, List3, lstErr, stats, Now, US));
+        Lines(Report("</title><script>x()</script> & co", List1, List3, lstErr, stats, Now, US));
     const QString D = "&lt;/title&gt;&lt;script&gt;x()&lt;/script&gt; &amp; co";
     QCOMPARE(lines.at(2), "<title>Reciprocal Links to " + D + " - 3/5/24 2:07:09 PM</title>");
     QCOMPARE(lines.at(5), "<h1>" + D + "</h1>");
@@ -460,38 +480,52 @@ void TestHtmlReport::writeEndsWithEmptyLine()
     ListItems List1, List3, lstErr;
     FillSites(List1, {{QString::fromUtf8("b\xc3\xbc" "cher.de"), "1", ""}});
     ScanStatistics stats;
-    const QString text = BuildReport("mine.com", List1, List3, lstErr, stats, Now, US);
     SetAppPathForTests(m_dir.path());
-    QVERIFY(WriteReport(ReportPath(), text));
+    const ReportWriteResult written =
+        WriteReportFrom(ReportPath(), TakeReportSource("mine.com", List1, List3, lstErr, stats), {}, Now, US);
+    QVERIFY(written.ok);
+    QVERIFY(!written.stopped);
+    QVERIFY(written.error.isEmpty());
     const QByteArray bytes = ReadFile(p("tempreport.html"));
-    QCOMPARE(bytes, text.toLatin1() + "\r\n");
-    QVERIFY(bytes.startsWith("<html>\r\n<head>\r\n"));
+    QVERIFY(bytes.startsWith("<html>\r\n<head>\r\n<title>Reciprocal Links to mine.com - 3/5/24 2:07:09 PM</title>\r\n"));
     QVERIFY(bytes.endsWith("</body>\r\n</html>\r\n\r\n"));
     // Outside text leaves the file plain ASCII.
     for (const char c : bytes)
         QVERIFY(uchar(c) < 0x80);
-    QVERIFY(bytes.contains("href=http://b&#252;cher.de>b&#252;cher.de</a>"));
+    QVERIFY(bytes.contains("\r\n<tr><td><a target=_blank href=http://b&#252;cher.de>b&#252;cher.de</a></td><td>1</td>"
+                           "<td></td></tr>\r\n</table>\r\n"));
 }
 
 void TestHtmlReport::writeReplacesOldReport()
 {
+    ListItems List1, List3, lstErr;
+    ScanStatistics stats;
     const QString path = p("tempreport.html");
     QVERIFY(WriteFile(path, QByteArray(5000, 'x')));
-    QVERIFY(WriteReport(path, "<html>\r\n</html>\r\n"));
-    QCOMPARE(ReadFile(path), QByteArray("<html>\r\n</html>\r\n\r\n"));
+    QVERIFY(WriteReportFrom(path, TakeReportSource("d", List1, List3, lstErr, stats), {}, Now, US).ok);
+    // The same bytes as a report written where no file stood.
+    QCOMPARE(ReadFile(path), (Report("d", List1, List3, lstErr, stats, Now, US) + "\r\n").toUtf8());
     // Nothing is left beside it.
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tempreport.html"});
 }
 
 void TestHtmlReport::writeFailureKeepsOldReport()
 {
+    ListItems List1, List3, lstErr;
+    ScanStatistics stats;
+    const ReportSource source = TakeReportSource("d", List1, List3, lstErr, stats);
     // The program folder is gone (a plain file stands at its place).
     QVERIFY(WriteFile(p("folder"), "a file"));
-    QVERIFY(!WriteReport(p("folder/tempreport.html"), "<html>\r\n"));
+    ReportWriteResult written = WriteReportFrom(p("folder/tempreport.html"), source, {}, Now, US);
+    QVERIFY(!written.ok);
+    QVERIFY(!written.stopped);
+    QVERIFY(!written.error.isEmpty());
     QCOMPARE(ReadFile(p("folder")), QByteArray("a file"));
     // The report's name is taken by a folder: it stays a folder.
     QVERIFY(QDir(m_dir.path()).mkpath("tempreport.html"));
-    QVERIFY(!WriteReport(p("tempreport.html"), "<html>\r\n"));
+    written = WriteReportFrom(p("tempreport.html"), source, {}, Now, US);
+    QVERIFY(!written.ok);
+    QVERIFY(!written.error.isEmpty());
     QVERIFY(QFileInfo(p("tempreport.html")).isDir());
 }
 

@@ -3,13 +3,14 @@
 
 #include "app/test_hooks.h"
 #include "base/services.h"
-#include "support/counting_yield.h"
 #include "support/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,9 @@ QStringList Listing(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
+
+// A piece of a page of megabytes.
+constexpr qsizetype kBigPiece = 1000 * 1000;
 
 } // namespace
 
@@ -50,8 +54,9 @@ private slots:
     void copyIntoReadOnlyFolder();
     void scratchWriters_data();
     void scratchWriters();
-    void scratchWrittenInSlices_data();
-    void scratchWrittenInSlices();
+    void scratchBigPageInPieces_data();
+    void scratchBigPageInPieces();
+    void scratchFileThatCannotBeMade();
 
     void appPathOverride();
     void userSaves_data();
@@ -263,8 +268,8 @@ QTEST_GUILESS_MAIN(TestServices)
 
 void TestServices::scratchWriters_data()
 {
-    QTest::addColumn<bool>("append");       // AppendToFile, else OverwriteScratchFile
-    QTest::addColumn<int>("piece");         // above 0: a ScratchFileWriter's pieces, so long
+    QTest::addColumn<bool>("append");       // AppendToFile, else a ScratchFileWriter
+    QTest::addColumn<int>("piece");         // the writer's pieces, so long; 0: one piece
     QTest::addColumn<QString>("entry");     // what stands under the name before
     QTest::addColumn<QByteArray>("old");    // the regular file's contents
     QTest::addColumn<QByteArray>("bytes");
@@ -276,15 +281,9 @@ void TestServices::scratchWriters_data()
     QTest::newRow("append to symbolic link") << true << 0 << "symbolic link" << none << QByteArray(" new")
                                              << QByteArray(" new");
     QTest::newRow("append to pipe") << true << 0 << "pipe" << none << QByteArray(" new") << QByteArray(" new");
-    QTest::newRow("overwrite longer file") << false << 0 << "file" << QByteArray("a much longer old page\r\n") << page
-                                           << page;
-    QTest::newRow("overwrite shorter file") << false << 0 << "file" << QByteArray("ol") << page << page;
-    QTest::newRow("overwrite missing") << false << 0 << "missing" << none << page << page;
-    QTest::newRow("overwrite symbolic link") << false << 0 << "symbolic link" << none << page << page;
-    QTest::newRow("overwrite second name") << false << 0 << "second name" << none << page << page;
-    QTest::newRow("overwrite pipe") << false << 0 << "pipe" << none << page << page;
-    for (const int piece : {1, 3}) {
-        const QByteArray name = "in pieces of " + QByteArray::number(piece) + ", ";
+    for (const int piece : {0, 1, 3}) {
+        const QByteArray name = piece == 0 ? QByteArray("in one piece, ")
+                                           : "in pieces of " + QByteArray::number(piece) + ", ";
         const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow((name + what).constData()); };
         row("longer file") << false << piece << "file" << QByteArray("a much longer old page\r\n") << page << page;
         row("shorter file") << false << piece << "file" << QByteArray("ol") << page << page;
@@ -320,17 +319,16 @@ void TestServices::scratchWriters()
 
     if (append) {
         QVERIFY(AppendToFile(path, bytes));
-    } else if (piece > 0) {
+    } else {
+        const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(bytes.size(), 1);
         ScratchFileWriter writer(path);
-        for (qsizetype at = 0; at < bytes.size(); at += piece) {
-            writer.write(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
+        for (qsizetype at = 0; at < bytes.size(); at += step) {
+            writer.write(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(step, bytes.size() - at)));
             // The new start, then what the old file holds beyond it.
-            const qsizetype written = std::min<qsizetype>(at + piece, bytes.size());
+            const qsizetype written = std::min<qsizetype>(at + step, bytes.size());
             QCOMPARE(ReadFile(path), bytes.first(written) + old.mid(written));
         }
         writer.finish();
-    } else {
-        OverwriteScratchFile(path, bytes);
     }
     QVERIFY(!QFileInfo(path).isSymLink());
     QVERIFY(QFileInfo(path).isFile());
@@ -338,38 +336,71 @@ void TestServices::scratchWriters()
     QCOMPARE(ReadFile(outside), QByteArray("outside"));
 }
 
-void TestServices::scratchWrittenInSlices_data()
+void TestServices::scratchBigPageInPieces_data()
 {
     QTest::addColumn<qsizetype>("oldSize");
-    QTest::newRow("over a longer file") << 3 * kYieldSliceChars;
+    QTest::newRow("over a longer file") << 3 * kBigPiece;
     QTest::newRow("over a shorter file") << qsizetype(10);
     QTest::newRow("over nothing") << qsizetype(-1);
 }
 
-// Megabytes are written over the scratch file a slice at a time, the yield after each;
-// a stop leaves the slices written so far.
-void TestServices::scratchWrittenInSlices()
+// Megabytes are written over the scratch file a piece at a time; a writer left before
+// its end (the scan stopped) leaves the pieces written so far and the old rest.
+void TestServices::scratchBigPageInPieces()
 {
     QFETCH(qsizetype, oldSize);
     QTemporaryDir dir;
     const QString path = dir.filePath("scratch.txt");
+    const QByteArray old(std::max<qsizetype>(oldSize, 0), 'o');
     if (oldSize >= 0)
-        QVERIFY(WriteFile(path, QByteArray(oldSize, 'o')));
-    QByteArray bytes(2 * kYieldSliceChars + 5, Qt::Uninitialized);
+        QVERIFY(WriteFile(path, old));
+    QByteArray bytes(2 * kBigPiece + 5, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char('a' + i % 23);
-    CountingYield counted;
-    QVERIFY(OverwriteScratchFile(path, bytes, counted.yield()));
-    QCOMPARE(counted.calls, 3);
+    {
+        ScratchFileWriter writer(path);
+        for (qsizetype at = 0; at < bytes.size(); at += kBigPiece) {
+            writer.write(QByteArrayView(bytes).sliced(at, std::min(kBigPiece, bytes.size() - at)));
+            const qsizetype written = std::min(at + kBigPiece, bytes.size());
+            QVERIFY(ReadFile(path) == bytes.first(written) + old.mid(written));
+        }
+        writer.finish();
+    }
     QVERIFY(ReadFile(path) == bytes);
 
     const QByteArray other(bytes.size(), 'z');
-    CountingYield stopped{0, 1};
-    QVERIFY(!OverwriteScratchFile(path, other, stopped.yield()));
-    QCOMPARE(stopped.calls, 1);
+    {
+        ScratchFileWriter writer(path);
+        writer.write(QByteArrayView(other).first(kBigPiece));
+    }
     const QByteArray kept = ReadFile(path);
-    QVERIFY(kept.first(kYieldSliceChars) == other.first(kYieldSliceChars));
-    QVERIFY(kept.sliced(kYieldSliceChars) == bytes.sliced(kYieldSliceChars));
+    QVERIFY(kept.first(kBigPiece) == other.first(kBigPiece));
+    QVERIFY(kept.sliced(kBigPiece) == bytes.sliced(kBigPiece));
+    CloseScratchFiles();
+}
+
+// A scratch file that cannot be made (its folder is a plain file): nothing is written
+// anywhere, and the next file is written as ever.
+void TestServices::scratchFileThatCannotBeMade()
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain");
+    QVERIFY(WriteFile(plain, "a file"));
+    {
+        ScratchFileWriter writer(plain + "/scratch.txt");
+        writer.write("new page");
+        writer.write("\r\n");
+        writer.finish();
+    }
+    QCOMPARE(ReadFile(plain), QByteArray("a file"));
+    QCOMPARE(Listing(dir.path()), QStringList{"plain"});
+    const QString path = dir.filePath("scratch.txt");
+    {
+        ScratchFileWriter writer(path);
+        writer.write("new page\r\n");
+        writer.finish();
+    }
+    QCOMPARE(ReadFile(path), QByteArray("new page\r\n"));
     CloseScratchFiles();
 }
 

@@ -322,35 +322,6 @@ int PageFileDescriptor(const QByteArray& path, off_t& size)
 
 } // namespace
 
-void OverwriteScratchFile(const QString& path, QByteArrayView bytes)
-{
-    off_t before = 0;
-    const int fd = PageFileDescriptor(QFile::encodeName(path), before);
-    if (fd < 0)
-        return;
-    const size_t done = WriteAll(fd, bytes, 0);
-    // A plain truncation to nothing first is no way out: ext4 writes such a file out
-    // at close.
-    if (before > off_t(done))
-        (void)::ftruncate(fd, off_t(done));
-}
-
-bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between)
-{
-    if (!between) {
-        OverwriteScratchFile(path, bytes);
-        return true;
-    }
-    ScratchFileWriter writer(path);
-    for (qsizetype at = 0; at < bytes.size(); at += kYieldSliceChars) {
-        writer.write(bytes.sliced(at, std::min(kYieldSliceChars, bytes.size() - at)));
-        if (!between())
-            return false;
-    }
-    writer.finish();
-    return true;
-}
-
 ScratchFileWriter::ScratchFileWriter(const QString& path) : m_path(QFile::encodeName(path)) {}
 
 void ScratchFileWriter::write(QByteArrayView piece)
@@ -371,6 +342,8 @@ void ScratchFileWriter::finish()
         return;
     off_t before = 0;
     const int fd = PageFileDescriptor(m_path, before);
+    // Cut behind the new contents, not to nothing before them: ext4 writes a file cut
+    // to nothing out at close.
     if (fd >= 0 && before > off_t(m_written))
         (void)::ftruncate(fd, off_t(m_written));
 }

@@ -93,8 +93,7 @@ bool OpenProgramFile(const QString& path, QFile& file);
 // names, a pipe) is deleted first and a new file made, so nothing outside its folder
 // changes. The last two files written stay open (in each thread) while their names
 // still lead to them.
-void OverwriteScratchFile(const QString& path, QByteArrayView bytes);
-// The same write in pieces, for a file big enough to hold the window up: each write()
+// The contents go in pieces, so that a big file need not hold the window up: each write()
 // goes on where the last ended, and finish() cuts off what an older, longer file left
 // behind it. Between two pieces the file holds the new start and the old rest. After a
 // piece that could not be written whole nothing more is written.
@@ -110,8 +109,5 @@ private:
     bool m_failed = false;
     bool m_noFile = false; // neither opened nor created: nothing to cut either
 };
-// The same, written kYieldSliceChars bytes at a time with the yield after each slice;
-// false once it says stop, the file then holding part of the bytes.
-bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between);
-// Closes the scratch files OverwriteScratchFile keeps open in this thread.
+// Closes the scratch files ScratchFileWriter keeps open in this thread.
 void CloseScratchFiles();

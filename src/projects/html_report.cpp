@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -182,6 +184,44 @@ private:
     bool m_ok = true;
 };
 
+enum class Cell { Text, Link };
+
+// A column of a table: the item's text it shows, as text or as a link to it.
+template <typename Item>
+struct Column {
+    QString Item::*text;
+    Cell cell;
+};
+
+// One of the report's tables: its title, the line of column heads, then a row an item.
+// (The sites' table has no head over its third column.)
+template <typename Item>
+void ReportTable(ReportOut& out, QStringView title, QStringView heads, const QVector<Item>& items,
+                 std::initializer_list<std::type_identity_t<Column<Item>>> columns)
+{
+    out << u"<b>" << title << u"</b><BR><BR>";
+    out.line();
+    out << u"<table border=1>";
+    out.line();
+    out << heads;
+    out.line();
+    for (const Item& item : items) {
+        const char16_t* before = u"<tr><td>";
+        for (const Column<Item>& column : columns) {
+            out << before;
+            before = u"</td><td>";
+            if (column.cell == Cell::Link)
+                out.link(item.*column.text);
+            else
+                out.html(item.*column.text);
+        }
+        out << u"</td></tr>";
+        out.line();
+    }
+    out << u"</table>";
+    out.line();
+}
+
 QString ErrorText(int number, const QString& description)
 {
     return QStringLiteral("Error: ") + QString::number(number) + QStringLiteral(" - ") + description;
@@ -315,72 +355,22 @@ bool BuildReportPieces(const ReportSource& source, const ReportPiece& piece, con
     line({u"Average number of pages scanned per site: ", ratio(double(source.pagesScanned)), u"<BR>"});
     line({u"<HR>"});
 
-    line({u"<b>Individual Sites</b><BR><BR>"});
-    line({u"<table border=1>"});
-    line({u"<th>Site</th><th>Links Expected</th>"});
-    for (const ReportSource::Site& site : source.sites) {
-        out << u"<tr><td>";
-        out.link(site.website);
-        out << u"</td><td>";
-        out.html(site.expected);
-        out << u"</td><td>";
-        out.html(site.htmlLink);
-        out << u"</td></tr>";
-        out.line();
-    }
-    line({u"</table>"});
+    using Source = ReportSource;
+    ReportTable(out, u"Individual Sites", u"<th>Site</th><th>Links Expected</th>", source.sites,
+                {{&Source::Site::website, Cell::Link},
+                 {&Source::Site::expected, Cell::Text},
+                 {&Source::Site::htmlLink, Cell::Text}});
     line({u"<HR>"});
-
-    line({u"<b>Individual Site Results</b><BR><BR>"});
-    line({u"<table border=1>"});
-    line({u"<th>Site</th><th>Status</th><th>Linking URL</th>"});
-    for (const ReportSource::Result& result : source.results) {
-        out << u"<tr><td>";
-        out.link(result.site);
-        out << u"</td><td>";
-        out.html(result.status);
-        out << u"</td><td>";
-        out.link(result.url);
-        out << u"</td></tr>";
-        out.line();
-    }
-    line({u"</table>"});
+    ReportTable(out, u"Individual Site Results", u"<th>Site</th><th>Status</th><th>Linking URL</th>", source.results,
+                {{&Source::Result::site, Cell::Link},
+                 {&Source::Result::status, Cell::Text},
+                 {&Source::Result::url, Cell::Link}});
     line({u"<HR>"});
-
-    line({u"<b>Error Pages</b><BR><BR>"});
-    line({u"<table border=1>"});
-    line({u"<th>Error</th><th>URL</th>"});
-    for (const ReportSource::Error& error : source.errors) {
-        out << u"<tr><td>";
-        out.html(error.error);
-        out << u"</td><td>";
-        out.link(error.url);
-        out << u"</td></tr>";
-        out.line();
-    }
-    line({u"</table>"});
+    ReportTable(out, u"Error Pages", u"<th>Error</th><th>URL</th>", source.errors,
+                {{&Source::Error::error, Cell::Text}, {&Source::Error::url, Cell::Link}});
     line({u"</body>"});
     line({u"</html>"});
     return out.ok();
-}
-
-QString BuildReport(const QString& domain, const ListItems& List1, const ListItems& List3, const ListItems& lstErr,
-                    const ScanStatistics& stats, const QDateTime& now, const QLocale& locale)
-{
-    QString text;
-    BuildReportPieces(TakeReportSource(domain, List1, List3, lstErr, stats),
-                      [&text](QStringView piece) {
-                          text += piece;
-                          return true;
-                      },
-                      now, locale);
-    return text;
-}
-
-bool WriteReport(const QString& path, const QString& text, QString* error)
-{
-    // Written beside the old report and renamed over it: a failed write keeps the old one.
-    return ReplaceFileContents(path, (text + CrLf).toUtf8(), error);
 }
 
 qsizetype ReportSource::chars() const

@@ -38,22 +38,11 @@ QString ReportHtmlText(const QString& text);
 // the value is quoted only when it holds white space, a quote, <, >, ` or is empty.
 QString ReportHrefValue(const QString& address);
 
-// The report's text, every line ending in CR LF. Reads the domain text, the site list
-// (List1: "Website", "#", "HTML Link"), the result list (List3: "Site", "Status",
-// "URL") and the error list (lstErr: "Error", "URL"), and this scan's pages scanned
-// and links found. Dates, times and ratios follow the locale; with no sites the
-// three ratios are 0.
-QString BuildReport(const QString& domain, const ListItems& List1, const ListItems& List3, const ListItems& lstErr,
-                    const ScanStatistics& stats, const QDateTime& now = QDateTime::currentDateTime(),
-                    const QLocale& locale = QLocale());
-
-// Replaces the file with the text plus one more CR LF (so it ends with an empty line).
-// Written beside it and renamed over it: false when that failed, and the old file stays;
-// *error (when given) then says why.
-bool WriteReport(const QString& path, const QString& text, QString* error = nullptr);
-
-// What BuildReport reads of the lists and the statistics, taken at one moment: a report
+// What the report reads of the lists and the statistics, taken at one moment: a report
 // built from it while other events run shows the lists as they were when it was taken.
+// The domain text, the site list (List1: "Website", "#", "HTML Link"), the result list
+// (List3: "Site", "Status", "URL"), the error list (lstErr: "Error", "URL"), and this
+// scan's pages scanned and links found.
 struct ReportSource {
     struct Site {
         QString website, expected, htmlLink;
@@ -76,8 +65,9 @@ struct ReportSource {
 ReportSource TakeReportSource(const QString& domain, const ListItems& List1, const ListItems& List3,
                               const ListItems& lstErr, const ScanStatistics& stats);
 
-// BuildReport's text, handed out a piece at a time, in order; `piece` answers false to
-// stop, and so does this then.
+// The report's text, every line ending in CR LF, handed out a piece at a time, in order;
+// `piece` answers false to stop, and so does this then. Dates, times and ratios follow
+// the locale; with no sites the three ratios are 0.
 using ReportPiece = std::function<bool(QStringView piece)>;
 bool BuildReportPieces(const ReportSource& source, const ReportPiece& piece,
                        const QDateTime& now = QDateTime::currentDateTime(), const QLocale& locale = QLocale());
@@ -91,7 +81,9 @@ struct ReportWriteResult {
     bool stopped = false; // the yield said stop: nothing written, the old file stays
     QString error;        // why the write failed
 };
-// WriteReport of the report built from `source`, never held whole: the same bytes, a
+// Replaces the file with the report built from `source` plus one more CR LF (so it ends
+// with an empty line), in UTF-8: written beside it and renamed over it, so that when
+// this fails the old file stays and `error` says why. Never held whole, it goes out a
 // piece at a time. For a long report `yield` runs between the pieces once a slice of
 // time has passed; when it answers false the old file stays.
 ReportWriteResult WriteReportFrom(const QString& path, const ReportSource& source, const AutomationYield& yield,
