@@ -23,7 +23,7 @@ private slots:
 void TestCodePage::decodedInSlices()
 {
     QRandomGenerator rng(11);
-    QByteArray bytes(2 * kYieldSliceChars + kYieldSliceChars / 2, Qt::Uninitialized);
+    QByteArray bytes(2 * kLongTextChars + kLongTextChars / 2, Qt::Uninitialized);
     for (char& b : bytes)
         b = char(rng.bounded(256));
     CountingYield counted;

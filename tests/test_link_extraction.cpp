@@ -282,7 +282,7 @@ private slots:
                 for (int i = 0; i < n; ++i)
                     line += kExtractPieces[int(rng.bounded(kExtractPieces.size()))];
                 // A long run of address characters, which the searches skip in blocks.
-                const qsizetype run = round < 4 ? kYieldSliceChars + 3 : 4096 + qsizetype(rng.bounded(200));
+                const qsizetype run = round < 4 ? kLongTextChars + 3 : 4096 + qsizetype(rng.bounded(200));
                 line += QStringLiteral("dir/").repeated(run / 4 + 1);
             }
             const QString expected = PlainExtract(line);
@@ -290,8 +290,8 @@ private slots:
             const std::optional<QString> link = ExtractHrefLink(line, counted.yield());
             QVERIFY(link.has_value());
             QCOMPARE(*link, expected);
-            QCOMPARE(counted.calls, int(expected.size() / kYieldSliceChars));
-            if (expected.size() >= kYieldSliceChars) {
+            QCOMPARE(counted.calls, int(expected.size() / kLongTextChars));
+            if (expected.size() >= kLongTextChars) {
                 CountingYield stopped{0, 1};
                 QVERIFY(!ExtractHrefLink(line, stopped.yield()).has_value());
             }
@@ -348,7 +348,7 @@ private slots:
         QRandomGenerator rng(8);
         QString page;
         const QStringList pieces{"href=", "HREF=    ", "\r\n", "\r", "\n", "a.html", " "};
-        while (page.size() < 2 * kYieldSliceChars + 11) {
+        while (page.size() < 2 * kLongTextChars + 11) {
             page += pieces[int(rng.bounded(pieces.size()))];
             page += QString(int(rng.bounded(3000)), QLatin1Char('x'));
         }
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(sliced.has_value());
         QVERIFY(*sliced == normalised);
         // A slice is a million characters of the page's own text.
-        QVERIFY(counted.calls >= 1 && counted.calls <= int(normalised.size() / kYieldSliceChars));
+        QVERIFY(counted.calls >= 1 && counted.calls <= int(normalised.size() / kLongTextChars));
         CountingYield stopped{0, 1};
         QVERIFY(!NormaliseHrefs(page, stopped.yield()).has_value());
         QCOMPARE(stopped.calls, 1);
@@ -367,7 +367,7 @@ private slots:
         QString flat;
         QVERIFY(WithoutLineBreaksInto(page, flat, flatCount.yield()));
         QVERIFY(flat == WithoutLineBreaks(page));
-        QCOMPARE(flatCount.calls, int((page.size() + kYieldSliceChars - 1) / kYieldSliceChars));
+        QCOMPARE(flatCount.calls, int((page.size() + kLongTextChars - 1) / kLongTextChars));
         CountingYield flatStopped{0, 1};
         QVERIFY(!WithoutLineBreaksInto(page, flat, flatStopped.yield()));
         QCOMPARE(flatStopped.calls, 1);

@@ -32,7 +32,7 @@ private slots:
 void TestLinkResolution::longLinkInSlices_data()
 {
     QTest::addColumn<QString>("link");
-    const QString tail = QStringLiteral("abc/").repeated(kYieldSliceChars / 2) + QStringLiteral("page.ht");
+    const QString tail = QStringLiteral("abc/").repeated(kLongTextChars / 2) + QStringLiteral("page.ht");
     QTest::newRow("root-relative") << "/" + tail;
     QTest::newRow("up a folder") << "../" + tail;
     QTest::newRow("same folder") << "./" + tail;
@@ -57,7 +57,7 @@ void TestLinkResolution::longLinkInSlices()
     QVERIFY(slicedLink == plainLink);
     // Only a text put in front is copied: an absolute link has none.
     const bool copied = !link.startsWith(QLatin1String("http://"));
-    QCOMPARE(counted.calls, copied ? int(expected.size() / kYieldSliceChars) : 0);
+    QCOMPARE(counted.calls, copied ? int(expected.size() / kLongTextChars) : 0);
     if (copied) {
         QString stoppedLink = link;
         CountingYield stopped{0, 1};

@@ -102,12 +102,12 @@ private slots:
     void longAddressTakenApartInSlices_data()
     {
         QTest::addColumn<QString>("address");
-        const QString run = QStringLiteral("abc/").repeated(kYieldSliceChars / 3);
+        const QString run = QStringLiteral("abc/").repeated(kLongTextChars / 3);
         QTest::newRow("folder with a final slash") << "partner.example/" + run + "dir/";
         QTest::newRow("page") << "partner.example/" + run + "page.html";
         QTest::newRow("scheme") << "HTTP://partner.example/" + run + "x";
         QTest::newRow("path starting with a slash") << "partner.example//" + run + "x";
-        QTest::newRow("host alone") << "partner" + QStringLiteral("a").repeated(kYieldSliceChars + 9);
+        QTest::newRow("host alone") << "partner" + QStringLiteral("a").repeated(kLongTextChars + 9);
     }
     void longAddressTakenApartInSlices()
     {
@@ -129,14 +129,14 @@ private slots:
         CountingYield dirStopped{0, 1};
         QVERIFY(!PageDirOf(*url, dirStopped.yield()).has_value());
         CountingYield pathStopped{0, 1};
-        QCOMPARE(PageHostAndPath(*url, host, path, pathStopped.yield()), whole.path.size() < kYieldSliceChars);
+        QCOMPARE(PageHostAndPath(*url, host, path, pathStopped.yield()), whole.path.size() < kLongTextChars);
     }
 
     // A response of megabytes is split and decoded as a short one is, the body a slice
     // at a time.
     void longResponseSplitInSlices()
     {
-        const QByteArray body = QByteArray("<a href=\"x.html\">\x80\xe9</a>\r\n").repeated(int(kYieldSliceChars / 8));
+        const QByteArray body = QByteArray("<a href=\"x.html\">\x80\xe9</a>\r\n").repeated(int(kLongTextChars / 8));
         for (const QByteArray& response : {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body, body}) {
             const HttpResponseParts whole = SplitHttpResponse(response);
             CountingYield counted;
@@ -146,7 +146,7 @@ private slots:
             QVERIFY(parts->body == whole.body);
             // Without a blank line it is all header, decoded in slices as a body would be.
             const qsizetype decoded = whole.body.isEmpty() ? whole.header.size() : whole.body.size();
-            QCOMPARE(counted.calls, int((decoded + kYieldSliceChars - 1) / kYieldSliceChars));
+            QCOMPARE(counted.calls, int((decoded + kLongTextChars - 1) / kLongTextChars));
             CountingYield stopped{0, 1};
             QVERIFY(!SplitHttpResponse(response, stopped.yield()).has_value());
         }

@@ -341,7 +341,7 @@ void TestServices::scratchWriters()
 void TestServices::scratchWrittenInSlices_data()
 {
     QTest::addColumn<qsizetype>("oldSize");
-    QTest::newRow("over a longer file") << 3 * kYieldSliceChars;
+    QTest::newRow("over a longer file") << 3 * kLongTextChars;
     QTest::newRow("over a shorter file") << qsizetype(10);
     QTest::newRow("over nothing") << qsizetype(-1);
 }
@@ -355,7 +355,7 @@ void TestServices::scratchWrittenInSlices()
     const QString path = dir.filePath("scratch.txt");
     if (oldSize >= 0)
         QVERIFY(WriteFile(path, QByteArray(oldSize, 'o')));
-    QByteArray bytes(2 * kYieldSliceChars + 5, Qt::Uninitialized);
+    QByteArray bytes(2 * kLongTextChars + 5, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char('a' + i % 23);
     CountingYield counted;
@@ -368,8 +368,8 @@ void TestServices::scratchWrittenInSlices()
     QVERIFY(!OverwriteScratchFile(path, other, stopped.yield()));
     QCOMPARE(stopped.calls, 1);
     const QByteArray kept = ReadFile(path);
-    QVERIFY(kept.first(kYieldSliceChars) == other.first(kYieldSliceChars));
-    QVERIFY(kept.sliced(kYieldSliceChars) == bytes.sliced(kYieldSliceChars));
+    QVERIFY(kept.first(kLongTextChars) == other.first(kLongTextChars));
+    QVERIFY(kept.sliced(kLongTextChars) == bytes.sliced(kLongTextChars));
     CloseScratchFiles();
 }
 

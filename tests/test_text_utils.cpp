@@ -17,7 +17,7 @@ private slots:
         QTest::addColumn<qsizetype>("a");
         QTest::addColumn<qsizetype>("b");
         QTest::addColumn<qsizetype>("c");
-        const qsizetype s = kYieldSliceChars;
+        const qsizetype s = kLongTextChars;
         QTest::newRow("short") << qsizetype(3) << qsizetype(0) << qsizetype(9);
         QTest::newRow("one slice exactly") << qsizetype(0) << s << qsizetype(0);
         QTest::newRow("slices end inside parts") << qsizetype(13) << 2 * s + 7 << s - 5;
@@ -38,7 +38,7 @@ private slots:
             JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, counted.yield());
         QVERIFY(joined.has_value());
         QVERIFY(*joined == all);
-        QCOMPARE(counted.calls, int(all.size() / kYieldSliceChars));
+        QCOMPARE(counted.calls, int(all.size() / kLongTextChars));
 
         const std::optional<QString> plain = JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, {});
         QVERIFY(plain.has_value() && *plain == all);
@@ -46,8 +46,8 @@ private slots:
         CountingYield stopped{0, 1};
         const std::optional<QString> none =
             JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, stopped.yield());
-        QCOMPARE(none.has_value(), all.size() < kYieldSliceChars);
-        QCOMPARE(stopped.calls, all.size() < kYieldSliceChars ? 0 : 1);
+        QCOMPARE(none.has_value(), all.size() < kLongTextChars);
+        QCOMPARE(stopped.calls, all.size() < kLongTextChars ? 0 : 1);
     }
 
     void toInt16_data()

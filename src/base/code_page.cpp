@@ -93,7 +93,7 @@ std::optional<QString> DecodeAnsi(QByteArrayView bytes, const AutomationYield& b
     if (!between)
         return DecodeAnsi(bytes);
     SlicedYield slices(between, 0);
-    std::optional<QString> text = DecodeAnsi(bytes, slices, kYieldSliceChars);
+    std::optional<QString> text = DecodeAnsi(bytes, slices, kLongTextChars);
     // The turn after the last slice too.
     if (text && !bytes.isEmpty() && !between())
         return std::nullopt;

@@ -342,8 +342,8 @@ bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const Autom
         return true;
     }
     ScratchFileWriter writer(path);
-    for (qsizetype at = 0; at < bytes.size(); at += kYieldSliceChars) {
-        writer.write(bytes.sliced(at, std::min(kYieldSliceChars, bytes.size() - at)));
+    for (qsizetype at = 0; at < bytes.size(); at += kLongTextChars) {
+        writer.write(bytes.sliced(at, std::min(kLongTextChars, bytes.size() - at)));
         if (!between())
             return false;
     }
@@ -451,7 +451,7 @@ InputFile ReadInputFile(const QString& path, qint64 maxBytes, bool wholeOnly, co
     SlicedYield slices(yield);
     while (bytes.size() < cap) {
         const qsizetype at = bytes.size();
-        const qsizetype piece = qsizetype(std::min<qint64>(cap - at, qint64(1) << 20));
+        const qsizetype piece = qsizetype(std::min<qint64>(cap - at, kLongTextChars));
         bytes.resize(at + piece);
         const ssize_t n = ::read(fd, bytes.data() + at, size_t(piece));
         if (n < 0 && errno == EINTR) {

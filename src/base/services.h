@@ -110,7 +110,7 @@ private:
     bool m_failed = false;
     bool m_noFile = false; // neither opened nor created: nothing to cut either
 };
-// The same, written kYieldSliceChars bytes at a time with the yield after each slice;
+// The same, written kLongTextChars bytes at a time with the yield after each slice;
 // false once it says stop, the file then holding part of the bytes.
 bool OverwriteScratchFile(const QString& path, QByteArrayView bytes, const AutomationYield& between);
 // Closes the scratch files OverwriteScratchFile keeps open in this thread.

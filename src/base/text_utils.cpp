@@ -78,11 +78,11 @@ std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, co
     qsizetype sinceYield = 0;
     for (QStringView part : parts) {
         while (!part.isEmpty()) {
-            const qsizetype take = between ? std::min(part.size(), kYieldSliceChars - sinceYield) : part.size();
+            const qsizetype take = between ? std::min(part.size(), kLongTextChars - sinceYield) : part.size();
             to = std::copy(part.data(), part.data() + take, to);
             part = part.sliced(take);
             sinceYield += take;
-            if (between && sinceYield >= kYieldSliceChars) {
+            if (between && sinceYield >= kLongTextChars) {
                 sinceYield = 0;
                 if (!between())
                     return std::nullopt;

@@ -35,7 +35,7 @@ inline qint32 SaturatingAdd(qint32 value, qint32 add)
     return qint32(sum);
 }
 
-// The parts run together. With a yield, the copy goes kYieldSliceChars characters at a
+// The parts run together. With a yield, the copy goes kLongTextChars characters at a
 // time with the yield after each slice, and gives nothing once it says stop: a text of
 // millions of characters takes tens of milliseconds to copy whole.
 std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, const AutomationYield& between);

@@ -10,9 +10,10 @@
 
 using AutomationYield = std::function<bool()>;
 
-// Work over a text of millions of characters runs the yield after each slice of this
-// many: copying or converting it whole takes tens of milliseconds.
-inline constexpr qsizetype kYieldSliceChars = qsizetype(1) << 20;
+// A text (or bytes) this long takes a millisecond or more to copy or convert: work over
+// a longer one goes a piece of this many at a time, with turns between the pieces. A
+// shorter one goes through at once.
+inline constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
 
 // Runs the yield when there is one; no yield means "go on".
 inline bool YieldAndGoOn(const AutomationYield& yield) { return !yield || yield(); }

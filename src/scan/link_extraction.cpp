@@ -193,7 +193,7 @@ std::optional<QString> NormaliseHrefs(QString page, const AutomationYield& betwe
     // A turn at every piece, not only once a time slice has passed. Both passes take
     // turns, so pieces of two slices keep about one turn per slice of the page.
     SlicedYield slices(between, 0);
-    return NormaliseHrefs(std::move(page), slices, 2 * kYieldSliceChars);
+    return NormaliseHrefs(std::move(page), slices, 2 * kLongTextChars);
 }
 
 std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece)
@@ -403,7 +403,7 @@ bool WithoutLineBreaksInto(QStringView text, QString& out, const AutomationYield
 {
     // A turn at every piece, and one after the last, as after every slice read.
     SlicedYield slices(between, 0);
-    if (!WithoutLineBreaksInto(text, out, slices, kYieldSliceChars))
+    if (!WithoutLineBreaksInto(text, out, slices, kLongTextChars))
         return false;
     return text.isEmpty() || YieldAndGoOn(between);
 }

@@ -80,7 +80,7 @@ bool AppendRequestTarget(QByteArray& out, QStringView text, const AutomationYiel
 {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(text.size(), 1);
+    const qsizetype slice = between ? kLongTextChars : std::max<qsizetype>(text.size(), 1);
     for (qsizetype at = 0; at < text.size(); at += slice) {
         EncodeAnsiTo(text.sliced(at, std::min(slice, text.size() - at)), out.data() + start + at);
         if (between && !between())

@@ -183,17 +183,14 @@ private:
     // whether the page is still `wanted`. `step` names the step for the tests' hook.
     AutomationYield PageTurn(const char* const& step, std::function<bool()> wanted);
     static qint64 PageSliceMs(); // how long a step works between two such turns
-    // A text this long takes tens of milliseconds at every step that copies it: the
-    // steps that handle one let other events run between them. Shorter texts go
-    // through without.
-    static constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
-    // The most one arrival of data reads (the socket's read buffer).
+    // The most one arrival of data reads (the socket's read buffer): a buffer's size,
+    // not the long-text bound (kLongTextChars).
     static constexpr qsizetype kArrivalBytes = qsizetype(1) << 20;
     // After a step on a text of `size` characters: a yield when it is long, then
     // whether the page, begun under `serial`, goes on.
     bool TurnAfterLongText(qsizetype size, quint64 serial);
-    // For a long text, the turn to take after each slice of work on it; none for a
-    // short one, whose work goes through at once.
+    // For a long text (kLongTextChars or more), the turn to take after each slice of
+    // work on it; none for a short one, whose work goes through at once.
     AutomationYield SliceTurns(qsizetype size, quint64 serial);
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
@@ -256,7 +253,7 @@ struct HttpResponseParts {
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
 // The same, decoded in pieces with slices.goOn() between them; nothing once it said no.
 std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, SlicedYield& slices);
-// The same, the yield running after each kYieldSliceChars characters of the body.
+// The same, the yield running after each kLongTextChars characters of the body.
 std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, const AutomationYield& between);
 
 // The headers of the site list, the result list and the error list, in the column
