@@ -346,8 +346,8 @@ void TestServices::scratchWrittenInSlices_data()
     QTest::newRow("over nothing") << qsizetype(-1);
 }
 
-// Megabytes are written over the scratch file a slice at a time, the yield after each;
-// a stop leaves the slices written so far.
+// Megabytes are written over the scratch file a piece at a time, turning more than once;
+// a stop leaves the new start written so far and the old rest behind it.
 void TestServices::scratchWrittenInSlices()
 {
     QFETCH(qsizetype, oldSize);
@@ -360,7 +360,7 @@ void TestServices::scratchWrittenInSlices()
         bytes[i] = char('a' + i % 23);
     CountingYield counted;
     QVERIFY(OverwriteScratchFile(path, bytes, counted.yield()));
-    QCOMPARE(counted.calls, 3);
+    QVERIFY(counted.calls > 1);
     QVERIFY(ReadFile(path) == bytes);
 
     const QByteArray other(bytes.size(), 'z');
@@ -368,8 +368,12 @@ void TestServices::scratchWrittenInSlices()
     QVERIFY(!OverwriteScratchFile(path, other, stopped.yield()));
     QCOMPARE(stopped.calls, 1);
     const QByteArray kept = ReadFile(path);
-    QVERIFY(kept.first(kLongTextChars) == other.first(kLongTextChars));
-    QVERIFY(kept.sliced(kLongTextChars) == bytes.sliced(kLongTextChars));
+    QCOMPARE(kept.size(), bytes.size());
+    qsizetype written = 0; // the new start: `bytes` holds no 'z'
+    while (written < kept.size() && kept[written] == 'z')
+        ++written;
+    QVERIFY(written > 0 && written < kept.size());
+    QVERIFY(kept.sliced(written) == bytes.sliced(written));
     CloseScratchFiles();
 }
 

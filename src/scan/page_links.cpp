@@ -281,9 +281,10 @@ void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype marke
 
 bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
 {
-    // A link of megabytes is copied a slice at a time, and takes milliseconds at each
-    // step: other events run between the slices and between the steps.
-    const AutomationYield slices = SliceTurns(line.size(), serial);
+    // A link of megabytes is copied a piece at a time, and takes milliseconds at each
+    // step: other events run between the pieces and between the steps.
+    const AutomationYield turns = SliceTurns(line.size(), serial);
+    SlicedYield slices(turns, PageSliceMs());
     std::optional<QString> extracted = ExtractHrefLink(line, slices);
     if (!extracted)
         return false;

@@ -189,8 +189,8 @@ private:
     // After a step on a text of `size` characters: a yield when it is long, then
     // whether the page, begun under `serial`, goes on.
     bool TurnAfterLongText(qsizetype size, quint64 serial);
-    // For a long text (kLongTextChars or more), the turn to take after each slice of
-    // work on it; none for a short one, whose work goes through at once.
+    // For a long text (kLongTextChars or more), the turn its pieces of work take; none
+    // for a short one, whose work goes through at once.
     AutomationYield SliceTurns(qsizetype size, quint64 serial);
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
@@ -228,11 +228,11 @@ struct PageTarget {
 };
 PageTarget PageTargetOf(QString url);
 // Its three steps, one copy of the address at most each: the address, its folder, its
-// host and path. With a yield, that copy goes a slice at a time (JoinInSlices), and
-// gives nothing once the yield says stop.
-std::optional<QString> PageUrlOf(QString url, const AutomationYield& between = {});
-std::optional<QString> PageDirOf(const QString& url, const AutomationYield& between = {});
-bool PageHostAndPath(const QString& url, QString& host, QString& path, const AutomationYield& between = {});
+// host and path. That copy goes in pieces (JoinInSlices), and gives nothing once
+// slices.goOn() said no.
+std::optional<QString> PageUrlOf(QString url, SlicedYield& slices);
+std::optional<QString> PageDirOf(const QString& url, SlicedYield& slices);
+bool PageHostAndPath(const QString& url, QString& host, QString& path, SlicedYield& slices);
 
 // What the receive loop learns from a header whose blank line came within the first
 // 32 KB: how many bytes the header takes (blank line included) and its Content-Length
@@ -253,8 +253,6 @@ struct HttpResponseParts {
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
 // The same, decoded in pieces with slices.goOn() between them; nothing once it said no.
 std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, SlicedYield& slices);
-// The same, the yield running after each kLongTextChars characters of the body.
-std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, const AutomationYield& between);
 
 // The headers of the site list, the result list and the error list, in the column
 // order the engine, the report and the project file read them.
