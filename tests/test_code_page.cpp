@@ -18,23 +18,17 @@ private slots:
     void decodedInSlices();
 };
 
-// Bytes of millions are decoded a slice at a time, the yield after each slice; a stop
-// gives nothing and no further yield.
+// Bytes of millions are decoded a piece at a time, turning more than once, into what
+// the whole decode gives; a stop, also at a later turn, gives nothing and no further turn.
 void TestCodePage::decodedInSlices()
 {
     QRandomGenerator rng(11);
-    QByteArray bytes(2 * kYieldSliceChars + kYieldSliceChars / 2, Qt::Uninitialized);
+    QByteArray bytes(2 * kLongTextChars + kLongTextChars / 2, Qt::Uninitialized);
     for (char& b : bytes)
         b = char(rng.bounded(256));
-    CountingYield counted;
-    const std::optional<QString> text = DecodeAnsi(bytes, counted.yield());
-    QVERIFY(text.has_value());
-    QVERIFY(*text == DecodeAnsi(bytes));
-    QCOMPARE(counted.calls, 3);
-
-    CountingYield stopped{0, 2};
-    QVERIFY(!DecodeAnsi(bytes, stopped.yield()).has_value());
-    QCOMPARE(stopped.calls, 2);
+    const auto decode = [&bytes](SlicedYield& slices) { return DecodeAnsi(bytes, slices); };
+    for (const int stopAt : {1, 2})
+        QCOMPARE(PiecesFault(decode, DecodeAnsi(bytes), stopAt), QString());
 }
 
 void TestCodePage::ansiCodePage()

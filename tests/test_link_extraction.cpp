@@ -271,10 +271,12 @@ private slots:
     }
 
     // A line of thousands or millions of characters gives the plain rule's link, copied
-    // a slice at a time with the yield after each full slice; a stop gives nothing.
+    // a piece at a time: a short link without a turn, a long one turning more than once;
+    // a stop gives nothing and no further turn.
     void longLinesFollowThePlainRule()
     {
         QRandomGenerator rng(43);
+        qsizetype longest = 0;
         for (int round = 0; round < 400; ++round) {
             QString line;
             for (int part = 0; part < 3; ++part) {
@@ -282,20 +284,22 @@ private slots:
                 for (int i = 0; i < n; ++i)
                     line += kExtractPieces[int(rng.bounded(kExtractPieces.size()))];
                 // A long run of address characters, which the searches skip in blocks.
-                const qsizetype run = round < 4 ? kYieldSliceChars + 3 : 4096 + qsizetype(rng.bounded(200));
+                const qsizetype run = round < 4 ? 2 * kLongTextChars + 3 : 4096 + qsizetype(rng.bounded(200));
                 line += QStringLiteral("dir/").repeated(run / 4 + 1);
             }
             const QString expected = PlainExtract(line);
-            CountingYield counted;
-            const std::optional<QString> link = ExtractHrefLink(line, counted.yield());
+            longest = std::max(longest, expected.size());
+            CountingSlices counted;
+            const std::optional<QString> link = ExtractHrefLink(line, counted.slices);
             QVERIFY(link.has_value());
             QCOMPARE(*link, expected);
-            QCOMPARE(counted.calls, int(expected.size() / kYieldSliceChars));
-            if (expected.size() >= kYieldSliceChars) {
-                CountingYield stopped{0, 1};
-                QVERIFY(!ExtractHrefLink(line, stopped.yield()).has_value());
-            }
+            if (expected.size() < kLongTextChars)
+                QCOMPARE(counted.calls, 0);
+            const auto extract = [&line](SlicedYield& slices) { return ExtractHrefLink(line, slices); };
+            if (expected.size() > 2 * kLongTextChars)
+                QCOMPARE(PiecesFault(extract, expected), QString());
         }
+        QVERIFY(longest > 2 * kLongTextChars);
     }
 
     // The engine reads the lines of a page as views; they are the lines the page
@@ -340,37 +344,26 @@ private slots:
         QCOMPARE(out, QStringLiteral("longertext than before"));
     }
 
-    // A page of millions of characters is normalised and flattened a slice at a time,
-    // the yield after each slice, into what the whole-page versions give; a stop gives
-    // nothing.
+    // A page of millions of characters is normalised and flattened a piece at a time,
+    // turning more than once, into what the whole-page versions give; a stop gives
+    // nothing and no further turn.
     void longPageInSlices()
     {
         QRandomGenerator rng(8);
         QString page;
         const QStringList pieces{"href=", "HREF=    ", "\r\n", "\r", "\n", "a.html", " "};
-        while (page.size() < 2 * kYieldSliceChars + 11) {
+        while (page.size() < 2 * kLongTextChars + 11) {
             page += pieces[int(rng.bounded(pieces.size()))];
             page += QString(int(rng.bounded(3000)), QLatin1Char('x'));
         }
-        const QString normalised = NormaliseHrefs(page);
-        CountingYield counted;
-        const std::optional<QString> sliced = NormaliseHrefs(page, counted.yield());
-        QVERIFY(sliced.has_value());
-        QVERIFY(*sliced == normalised);
-        // A slice is a million characters of the page's own text.
-        QVERIFY(counted.calls >= 1 && counted.calls <= int(normalised.size() / kYieldSliceChars));
-        CountingYield stopped{0, 1};
-        QVERIFY(!NormaliseHrefs(page, stopped.yield()).has_value());
-        QCOMPARE(stopped.calls, 1);
-
-        CountingYield flatCount;
-        QString flat;
-        QVERIFY(WithoutLineBreaksInto(page, flat, flatCount.yield()));
-        QVERIFY(flat == WithoutLineBreaks(page));
-        QCOMPARE(flatCount.calls, int((page.size() + kYieldSliceChars - 1) / kYieldSliceChars));
-        CountingYield flatStopped{0, 1};
-        QVERIFY(!WithoutLineBreaksInto(page, flat, flatStopped.yield()));
-        QCOMPARE(flatStopped.calls, 1);
+        const auto normalise = [&page](SlicedYield& slices) { return NormaliseHrefs(page, slices); };
+        QCOMPARE(PiecesFault(normalise, NormaliseHrefs(page)), QString());
+        // Into a buffer that holds an older text, as the page step's does.
+        QString flat = QStringLiteral("old text");
+        const auto flatten = [&](SlicedYield& slices) {
+            return WithoutLineBreaksInto(page, flat, slices) ? std::optional<QString>(flat) : std::nullopt;
+        };
+        QCOMPARE(PiecesFault(flatten, WithoutLineBreaks(page)), QString());
     }
 
     // Page saving's normalisation is the plain rule: eight case-insensitive passes

@@ -32,7 +32,7 @@ private slots:
 void TestLinkResolution::longLinkInSlices_data()
 {
     QTest::addColumn<QString>("link");
-    const QString tail = QStringLiteral("abc/").repeated(kYieldSliceChars / 2) + QStringLiteral("page.ht");
+    const QString tail = QStringLiteral("abc/").repeated(kLongTextChars / 2) + QStringLiteral("page.ht");
     QTest::newRow("root-relative") << "/" + tail;
     QTest::newRow("up a folder") << "../" + tail;
     QTest::newRow("same folder") << "./" + tail;
@@ -41,29 +41,29 @@ void TestLinkResolution::longLinkInSlices_data()
 }
 
 // A link of millions of characters resolves as a short one does, the text put in front
-// of it copied a slice at a time with the yield after each full slice; a stop gives
-// nothing.
+// of it copied a piece at a time, turning more than once; a stop gives nothing and no
+// further turn.
 void TestLinkResolution::longLinkInSlices()
 {
     QFETCH(QString, link);
     const QString dir = H + QStringLiteral("/dir/");
     QString plainLink = link;
     const QString expected = ResolveLink(plainLink, H, dir);
-    QString slicedLink = link;
-    CountingYield counted;
-    const std::optional<QString> resolved = ResolveLink(slicedLink, H, dir, counted.yield());
+    QString slicedLink;
+    const auto resolve = [&](SlicedYield& slices) {
+        slicedLink = link;
+        return ResolveLink(slicedLink, H, dir, slices);
+    };
+    CountingSlices counted;
+    const std::optional<QString> resolved = resolve(counted.slices);
     QVERIFY(resolved.has_value());
     QVERIFY(*resolved == expected);
     QVERIFY(slicedLink == plainLink);
     // Only a text put in front is copied: an absolute link has none.
-    const bool copied = !link.startsWith(QLatin1String("http://"));
-    QCOMPARE(counted.calls, copied ? int(expected.size() / kYieldSliceChars) : 0);
-    if (copied) {
-        QString stoppedLink = link;
-        CountingYield stopped{0, 1};
-        QVERIFY(!ResolveLink(stoppedLink, H, dir, stopped.yield()).has_value());
-        QCOMPARE(stopped.calls, 1);
-    }
+    if (link.startsWith(QLatin1String("http://")))
+        QCOMPARE(counted.calls, 0);
+    else
+        QCOMPARE(PiecesFault(resolve, expected), QString());
 }
 
 void TestLinkResolution::resolve_data()

@@ -97,58 +97,57 @@ private slots:
     void cleanupTestCase() { SetEndpointOverrideForTests({}, 0); }
 
     // An address of millions of characters is taken apart as a short one is, each
-    // copy made a slice at a time with the yield after each full slice; a stop gives
-    // nothing.
+    // copy made a piece at a time with turns between; a stop gives nothing.
     void longAddressTakenApartInSlices_data()
     {
         QTest::addColumn<QString>("address");
-        const QString run = QStringLiteral("abc/").repeated(kYieldSliceChars / 3);
+        const QString run = QStringLiteral("abc/").repeated(kLongTextChars / 3);
         QTest::newRow("folder with a final slash") << "partner.example/" + run + "dir/";
         QTest::newRow("page") << "partner.example/" + run + "page.html";
         QTest::newRow("scheme") << "HTTP://partner.example/" + run + "x";
         QTest::newRow("path starting with a slash") << "partner.example//" + run + "x";
-        QTest::newRow("host alone") << "partner" + QStringLiteral("a").repeated(kYieldSliceChars + 9);
+        QTest::newRow("host alone") << "partner" + QStringLiteral("a").repeated(kLongTextChars + 9);
     }
     void longAddressTakenApartInSlices()
     {
         QFETCH(QString, address);
         const PageTarget whole = PageTargetOf(address);
-        CountingYield counted;
-        const std::optional<QString> url = PageUrlOf(address, counted.yield());
+        // One clock for the three steps, as the page step has.
+        CountingSlices counted;
+        const std::optional<QString> url = PageUrlOf(address, counted.slices);
         QVERIFY(url.has_value());
         QVERIFY(*url == whole.url);
-        const std::optional<QString> dir = PageDirOf(*url, counted.yield());
+        const std::optional<QString> dir = PageDirOf(*url, counted.slices);
         QVERIFY(dir.has_value());
         QVERIFY(*dir == whole.curDir);
         QString host, path;
-        QVERIFY(PageHostAndPath(*url, host, path, counted.yield()));
+        QVERIFY(PageHostAndPath(*url, host, path, counted.slices));
         QVERIFY(host == whole.host);
         QVERIFY(path == whole.path);
         QVERIFY(counted.calls > 0);
 
-        CountingYield dirStopped{0, 1};
-        QVERIFY(!PageDirOf(*url, dirStopped.yield()).has_value());
-        CountingYield pathStopped{0, 1};
-        QCOMPARE(PageHostAndPath(*url, host, path, pathStopped.yield()), whole.path.size() < kYieldSliceChars);
+        CountingSlices dirStopped(1);
+        QVERIFY(!PageDirOf(*url, dirStopped.slices).has_value());
+        QCOMPARE(dirStopped.calls, 1);
+        CountingSlices pathStopped(1);
+        QCOMPARE(PageHostAndPath(*url, host, path, pathStopped.slices), whole.path.size() < kLongTextChars);
     }
 
-    // A response of megabytes is split and decoded as a short one is, the body a slice
-    // at a time.
+    // A response of megabytes is split and decoded as a short one is, a piece at a time,
+    // turning more than once; a stop gives nothing.
     void longResponseSplitInSlices()
     {
-        const QByteArray body = QByteArray("<a href=\"x.html\">\x80\xe9</a>\r\n").repeated(int(kYieldSliceChars / 8));
+        const QByteArray body = QByteArray("<a href=\"x.html\">\x80\xe9</a>\r\n").repeated(int(kLongTextChars / 8));
         for (const QByteArray& response : {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body, body}) {
             const HttpResponseParts whole = SplitHttpResponse(response);
-            CountingYield counted;
-            const std::optional<HttpResponseParts> parts = SplitHttpResponse(response, counted.yield());
-            QVERIFY(parts.has_value());
-            QVERIFY(parts->header == whole.header);
-            QVERIFY(parts->body == whole.body);
-            // Without a blank line it is all header, decoded in slices as a body would be.
-            const qsizetype decoded = whole.body.isEmpty() ? whole.header.size() : whole.body.size();
-            QCOMPARE(counted.calls, int((decoded + kYieldSliceChars - 1) / kYieldSliceChars));
-            CountingYield stopped{0, 1};
-            QVERIFY(!SplitHttpResponse(response, stopped.yield()).has_value());
+            // Without a blank line it is all header, decoded in pieces as a body would be.
+            const auto split = [&response](SlicedYield& slices) -> std::optional<std::pair<QString, QString>> {
+                const std::optional<HttpResponseParts> parts = SplitHttpResponse(response, slices);
+                if (!parts)
+                    return std::nullopt;
+                return std::pair(parts->header, parts->body);
+            };
+            QCOMPARE(PiecesFault(split, std::pair(whole.header, whole.body)), QString());
         }
     }
 

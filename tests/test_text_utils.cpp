@@ -10,18 +10,19 @@
 class TestTextUtils : public QObject {
     Q_OBJECT
 private slots:
-    // Parts of millions of characters are copied a slice at a time, the yield after
-    // each full slice; a stop gives nothing and no further yield.
+    // Parts of millions of characters are copied a piece at a time, turning more than
+    // once; a short text goes through without a turn; a stop gives nothing and no
+    // further turn.
     void joinInSlices_data()
     {
         QTest::addColumn<qsizetype>("a");
         QTest::addColumn<qsizetype>("b");
         QTest::addColumn<qsizetype>("c");
-        const qsizetype s = kYieldSliceChars;
+        const qsizetype s = kLongTextChars;
         QTest::newRow("short") << qsizetype(3) << qsizetype(0) << qsizetype(9);
-        QTest::newRow("one slice exactly") << qsizetype(0) << s << qsizetype(0);
-        QTest::newRow("slices end inside parts") << qsizetype(13) << 2 * s + 7 << s - 5;
-        QTest::newRow("a slice ends between parts") << s - 1 << qsizetype(1) << s + 2;
+        QTest::newRow("one piece exactly") << qsizetype(0) << s << qsizetype(0);
+        QTest::newRow("pieces end inside parts") << qsizetype(13) << 2 * s + 7 << s - 5;
+        QTest::newRow("a piece ends between parts") << s - 1 << qsizetype(1) << s + 2;
     }
     void joinInSlices()
     {
@@ -33,21 +34,21 @@ private slots:
         for (qsizetype i = 0; i < all.size(); ++i)
             all[i] = QChar(char16_t(0x21 + i % 0x5000));
         const QStringView v(all);
-        CountingYield counted;
-        const std::optional<QString> joined =
-            JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, counted.yield());
-        QVERIFY(joined.has_value());
-        QVERIFY(*joined == all);
-        QCOMPARE(counted.calls, int(all.size() / kYieldSliceChars));
-
-        const std::optional<QString> plain = JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, {});
+        const auto join = [&](SlicedYield& slices) {
+            return JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, slices);
+        };
+        SlicedYield noTurns;
+        const std::optional<QString> plain = join(noTurns);
         QVERIFY(plain.has_value() && *plain == all);
-
-        CountingYield stopped{0, 1};
-        const std::optional<QString> none =
-            JoinInSlices({v.first(a), v.sliced(a, b), v.sliced(a + b)}, stopped.yield());
-        QCOMPARE(none.has_value(), all.size() < kYieldSliceChars);
-        QCOMPARE(stopped.calls, all.size() < kYieldSliceChars ? 0 : 1);
+        if (all.size() > 2 * kLongTextChars) {
+            QCOMPARE(PiecesFault(join, all), QString());
+        } else {
+            CountingSlices counted;
+            const std::optional<QString> joined = join(counted.slices);
+            QVERIFY(joined.has_value() && *joined == all);
+            if (all.size() < kLongTextChars)
+                QCOMPARE(counted.calls, 0);
+        }
     }
 
     void toInt16_data()

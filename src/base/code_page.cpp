@@ -88,18 +88,6 @@ void DecodeAnsiTo(QByteArrayView bytes, QChar* out)
         to[i] = in[i] < 0x80 || in[i] >= 0xA0 ? char16_t(in[i]) : kHighControls[in[i] - 0x80];
 }
 
-std::optional<QString> DecodeAnsi(QByteArrayView bytes, const AutomationYield& between)
-{
-    if (!between)
-        return DecodeAnsi(bytes);
-    SlicedYield slices(between, 0);
-    std::optional<QString> text = DecodeAnsi(bytes, slices, kYieldSliceChars);
-    // The turn after the last slice too.
-    if (text && !bytes.isEmpty() && !between())
-        return std::nullopt;
-    return text;
-}
-
 std::optional<QString> DecodeAnsi(QByteArrayView bytes, SlicedYield& slices, qsizetype piece)
 {
     piece = std::max<qsizetype>(piece, 1);

@@ -14,12 +14,9 @@
 QString DecodeAnsi(QByteArrayView bytes);
 // The same into `out`, which has room for bytes.size() characters.
 void DecodeAnsiTo(QByteArrayView bytes, QChar* out);
-// DecodeAnsi a slice at a time, the yield running after each kYieldSliceChars bytes;
-// nothing once it says stop.
-std::optional<QString> DecodeAnsi(QByteArrayView bytes, const AutomationYield& between);
 // The same, `piece` bytes at a time with slices.goOn() between them, for a text big
 // enough to hold the window up; nothing when goOn() said no.
-std::optional<QString> DecodeAnsi(QByteArrayView bytes, SlicedYield& slices, qsizetype piece = qsizetype(1) << 20);
+std::optional<QString> DecodeAnsi(QByteArrayView bytes, SlicedYield& slices, qsizetype piece = kLongTextChars);
 // The reverse; a character the code page cannot hold becomes "?".
 QByteArray EncodeAnsi(const QString& text);
 // The same into `out`, which has room for text.size() bytes.

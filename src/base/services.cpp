@@ -424,7 +424,7 @@ InputFile ReadInputFile(const QString& path, qint64 maxBytes, bool wholeOnly, co
     SlicedYield slices(yield);
     while (bytes.size() < cap) {
         const qsizetype at = bytes.size();
-        const qsizetype piece = qsizetype(std::min<qint64>(cap - at, qint64(1) << 20));
+        const qsizetype piece = qsizetype(std::min<qint64>(cap - at, kLongTextChars));
         bytes.resize(at + piece);
         const ssize_t n = ::read(fd, bytes.data() + at, size_t(piece));
         if (n < 0 && errno == EINTR) {

@@ -68,25 +68,25 @@ QString ThreeDigits(qint64 n)
     return s;
 }
 
-std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, const AutomationYield& between)
+std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, SlicedYield& slices)
 {
     qsizetype size = 0;
     for (const QStringView part : parts)
         size += part.size();
     QString out(size, Qt::Uninitialized);
     QChar* to = out.data();
-    qsizetype sinceYield = 0;
+    qsizetype inPiece = 0; // characters copied since the last goOn()
     for (QStringView part : parts) {
         while (!part.isEmpty()) {
-            const qsizetype take = between ? std::min(part.size(), kYieldSliceChars - sinceYield) : part.size();
+            if (inPiece == kLongTextChars) {
+                if (!slices.goOn())
+                    return std::nullopt;
+                inPiece = 0;
+            }
+            const qsizetype take = std::min(part.size(), kLongTextChars - inPiece);
             to = std::copy(part.data(), part.data() + take, to);
             part = part.sliced(take);
-            sinceYield += take;
-            if (between && sinceYield >= kYieldSliceChars) {
-                sinceYield = 0;
-                if (!between())
-                    return std::nullopt;
-            }
+            inPiece += take;
         }
     }
     return out;

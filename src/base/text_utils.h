@@ -35,10 +35,10 @@ inline qint32 SaturatingAdd(qint32 value, qint32 add)
     return qint32(sum);
 }
 
-// The parts run together. With a yield, the copy goes kYieldSliceChars characters at a
-// time with the yield after each slice, and gives nothing once it says stop: a text of
-// millions of characters takes tens of milliseconds to copy whole.
-std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, const AutomationYield& between);
+// The parts run together, copied kLongTextChars characters at a time with
+// slices.goOn() between the pieces: a text of millions of characters takes tens of
+// milliseconds to copy whole. Nothing once goOn() said no.
+std::optional<QString> JoinInSlices(std::initializer_list<QStringView> parts, SlicedYield& slices);
 
 // Blanks (spaces only) removed from both ends, as typed and extracted texts are trimmed.
 QString TrimBlanks(const QString& text);

@@ -10,9 +10,10 @@
 
 using AutomationYield = std::function<bool()>;
 
-// Work over a text of millions of characters runs the yield after each slice of this
-// many: copying or converting it whole takes tens of milliseconds.
-inline constexpr qsizetype kYieldSliceChars = qsizetype(1) << 20;
+// A text (or bytes) this long takes a millisecond or more to copy or convert: work over
+// a longer one goes a piece of this many at a time, asking a SlicedYield between the
+// pieces whether the window is due a turn. A shorter one goes through at once.
+inline constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
 
 // Runs the yield when there is one; no yield means "go on".
 inline bool YieldAndGoOn(const AutomationYield& yield) { return !yield || yield(); }
@@ -24,8 +25,13 @@ class SlicedYield {
 public:
     explicit SlicedYield(const AutomationYield& yield, qint64 sliceMs = 10) : m_yield(yield), m_sliceMs(sliceMs)
     {
-        m_clock.start();
+        if (m_yield)
+            m_clock.start();
     }
+    // No yield: goOn() always goes on, for the callers that take no turns.
+    SlicedYield() : SlicedYield(NoYield()) {}
+    SlicedYield(const SlicedYield&) = delete;
+    SlicedYield& operator=(const SlicedYield&) = delete;
     bool goOn()
     {
         if (!m_yield || m_clock.elapsed() < m_sliceMs)
@@ -35,6 +41,11 @@ public:
     }
 
 private:
+    static const AutomationYield& NoYield()
+    {
+        static const AutomationYield none;
+        return none;
+    }
     const AutomationYield& m_yield;
     qint64 m_sliceMs;
     QElapsedTimer m_clock;

@@ -389,14 +389,15 @@ ReportWriteResult WriteReportFrom(const QString& path, const ReportSource& sourc
                                   const QDateTime& now, const QLocale& locale)
 {
     // The file's bytes in pieces of about a megabyte: the report is never held as one
-    // text. A long one lets other events run between pieces, once a slice of time has
-    // passed; a short one is written at once, as it always was.
-    constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+    // text. A long one (kLongTextChars characters or more) lets other events run between
+    // pieces, once a slice of time has passed; a short one is written at once, as it
+    // always was.
+    constexpr qsizetype kChunkBytes = qsizetype(1) << 20; // a write buffer's size, not the long-text bound
     QList<QByteArray> chunks;
     QByteArray chunk;
     QStringEncoder utf8(QStringEncoder::Utf8);
     const AutomationYield none;
-    SlicedYield slices(source.chars() >= kLongReportChars ? yield : none);
+    SlicedYield slices(source.chars() >= kLongTextChars ? yield : none);
     ReportWriteResult result;
     const auto encode = [&](QStringView text) {
         while (!text.isEmpty()) {

@@ -72,10 +72,6 @@ using ReportPiece = std::function<bool(QStringView piece)>;
 bool BuildReportPieces(const ReportSource& source, const ReportPiece& piece,
                        const QDateTime& now = QDateTime::currentDateTime(), const QLocale& locale = QLocale());
 
-// A report made from this many characters or more is built and written with turns of
-// the event loop between its pieces.
-inline constexpr qsizetype kLongReportChars = qsizetype(1) << 20;
-
 struct ReportWriteResult {
     bool ok = false;
     bool stopped = false; // the yield said stop: nothing written, the old file stays

@@ -370,21 +370,20 @@ const MarkerGuard& NoGuard()
 // time, the yield running between pieces; nothing once it says stop.
 std::optional<QString> DecodeFileText(const QByteArray& bytes, SlicedYield& slices)
 {
-    constexpr qsizetype kPiece = qsizetype(1) << 20;
     const QByteArrayView all(bytes);
     QString text;
     text.reserve(bytes.size());
     QStringDecoder utf8(QStringDecoder::Utf8);
-    for (qsizetype at = 0; at < all.size() && !utf8.hasError(); at += kPiece) {
-        text += utf8.decode(all.sliced(at, std::min(kPiece, all.size() - at)));
+    for (qsizetype at = 0; at < all.size() && !utf8.hasError(); at += kLongTextChars) {
+        text += utf8.decode(all.sliced(at, std::min(kLongTextChars, all.size() - at)));
         if (!slices.goOn())
             return std::nullopt;
     }
     if (!utf8.hasError())
         return text;
     text.clear();
-    for (qsizetype at = 0; at < all.size(); at += kPiece) {
-        text += DecodeAnsi(all.sliced(at, std::min(kPiece, all.size() - at)));
+    for (qsizetype at = 0; at < all.size(); at += kLongTextChars) {
+        text += DecodeAnsi(all.sliced(at, std::min(kLongTextChars, all.size() - at)));
         if (!slices.goOn())
             return std::nullopt;
     }

@@ -13,8 +13,6 @@
 
 namespace {
 
-const AutomationYield kNoYield; // for the callers that take no turns
-
 // Links ending so lead to no page (compared with case, as listed).
 // Views, so that no comparison measures its ending first.
 constexpr QLatin1StringView kSkippedEndings[] = {
@@ -110,10 +108,11 @@ bool HasDroppedWord(QStringView link)
 
 QString ExtractHrefLink(QStringView line)
 {
-    return *ExtractHrefLink(line, {});
+    SlicedYield noTurns;
+    return *ExtractHrefLink(line, noTurns);
 }
 
-std::optional<QString> ExtractHrefLink(QStringView line, const AutomationYield& between)
+std::optional<QString> ExtractHrefLink(QStringView line, SlicedYield& slices)
 {
     const qsizetype at = FoldSearch::IndexOfNoCase(line, QLatin1StringView("href="));
     if (at < 0)
@@ -177,23 +176,13 @@ std::optional<QString> ExtractHrefLink(QStringView line, const AutomationYield& 
             if (tail.size() == ending.size() && tail == ending)
                 return QString();
     }
-    if (!between)
-        return link.toString();
-    return JoinInSlices({link}, between);
+    return JoinInSlices({link}, slices);
 }
 
 QString NormaliseHrefs(QString page)
 {
-    SlicedYield noTurns(kNoYield);
+    SlicedYield noTurns;
     return *NormaliseHrefs(std::move(page), noTurns);
-}
-
-std::optional<QString> NormaliseHrefs(QString page, const AutomationYield& between)
-{
-    // A turn at every piece, not only once a time slice has passed. Both passes take
-    // turns, so pieces of two slices keep about one turn per slice of the page.
-    SlicedYield slices(between, 0);
-    return NormaliseHrefs(std::move(page), slices, 2 * kYieldSliceChars);
 }
 
 std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece)
@@ -314,7 +303,7 @@ bool PageLineReader::next(QStringView& line)
 
 QList<QStringView> PageLineViews(QStringView page)
 {
-    SlicedYield noTurns(kNoYield);
+    SlicedYield noTurns;
     return *PageLineViews(page, noTurns);
 }
 
@@ -349,7 +338,7 @@ QString WithoutLineBreaks(QStringView text)
 
 void WithoutLineBreaksInto(QStringView text, QString& out)
 {
-    SlicedYield noTurns(kNoYield);
+    SlicedYield noTurns;
     WithoutLineBreaksInto(text, out, noTurns);
 }
 
@@ -397,13 +386,4 @@ bool WithoutLineBreaksInto(QStringView text, QString& out, SlicedYield& slices, 
     }
     out.truncate(kept);
     return true;
-}
-
-bool WithoutLineBreaksInto(QStringView text, QString& out, const AutomationYield& between)
-{
-    // A turn at every piece, and one after the last, as after every slice read.
-    SlicedYield slices(between, 0);
-    if (!WithoutLineBreaksInto(text, out, slices, kYieldSliceChars))
-        return false;
-    return text.isEmpty() || YieldAndGoOn(between);
 }

@@ -13,20 +13,17 @@
 // The page steps below come also in pieces of `piece` characters (or lines), with
 // slices.goOn() between two pieces, for a page big enough to hold the window up; they
 // give the same result, or nothing once goOn() said no.
-constexpr qsizetype kPagePiece = qsizetype(1) << 20;
 
 QString ExtractHrefLink(QStringView line);
-// The same, the link copied out of the line with the yield between slices (JoinInSlices);
-// nothing once it says stop.
-std::optional<QString> ExtractHrefLink(QStringView line, const AutomationYield& between);
+// The same, the link copied out of the line in pieces (JoinInSlices); nothing once
+// goOn() said no.
+std::optional<QString> ExtractHrefLink(QStringView line, SlicedYield& slices);
 
 // The page as page saving leaves it for reading: blanks after "href=" removed (eight
 // passes, from eight blanks down to one), then a line break put before every "href=",
 // which is written in lower case.
 QString NormaliseHrefs(QString page);
-std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece = kPagePiece);
-// The same, the yield running after each kYieldSliceChars characters written.
-std::optional<QString> NormaliseHrefs(QString page, const AutomationYield& between);
+std::optional<QString> NormaliseHrefs(QString page, SlicedYield& slices, qsizetype piece = kLongTextChars);
 
 // The page's lines as a line-by-line read gives them: split at CR LF or a lone CR.
 QStringList PageLines(const QString& page);
@@ -48,12 +45,10 @@ QString WithoutLineBreaks(QStringView text);
 // The same, written into `out`, whose memory is reused when nothing else shares it.
 void WithoutLineBreaksInto(QStringView text, QString& out);
 // False when goOn() said no; `out` then holds nothing of use.
-bool WithoutLineBreaksInto(QStringView text, QString& out, SlicedYield& slices, qsizetype piece = kPagePiece);
-// The same, the yield running after each kYieldSliceChars characters read.
-bool WithoutLineBreaksInto(QStringView text, QString& out, const AutomationYield& between);
+bool WithoutLineBreaksInto(QStringView text, QString& out, SlicedYield& slices, qsizetype piece = kLongTextChars);
 
 // The lines PageLines gives for the page followed by CR LF (as the page file holds
 // it), as views into `page`.
 QList<QStringView> PageLineViews(QStringView page);
 std::optional<QList<QStringView>> PageLineViews(QStringView page, SlicedYield& slices,
-                                                qsizetype piece = kPagePiece);
+                                                qsizetype piece = kLongTextChars);

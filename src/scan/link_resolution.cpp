@@ -73,19 +73,15 @@ bool StripLinkSchemes(QString& link)
 
 QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir)
 {
-    return *ResolveLink(link, strHost, strCurDir, {});
+    SlicedYield noTurns;
+    return *ResolveLink(link, strHost, strCurDir, noTurns);
 }
 
 std::optional<QString> ResolveLink(QString& link, const QString& strHost, const QString& strCurDir,
-                                   const AutomationYield& between)
+                                   SlicedYield& slices)
 {
-    // Without a yield, the plain sums as they always were.
-    const auto join = [&between, &link](std::initializer_list<QStringView> parts, auto plain) {
-        if (!between) {
-            link = plain();
-            return true;
-        }
-        std::optional<QString> joined = JoinInSlices(parts, between);
+    const auto join = [&slices, &link](std::initializer_list<QStringView> parts) {
+        std::optional<QString> joined = JoinInSlices(parts, slices);
         if (!joined)
             return false;
         link = std::move(*joined);
@@ -100,7 +96,7 @@ std::optional<QString> ResolveLink(QString& link, const QString& strHost, const 
     }
 
     if (link.startsWith(QLatin1Char('/'))) {
-        if (!join({strHost, link}, [&] { return strHost + link; }))
+        if (!join({strHost, link}))
             return std::nullopt;
         if (HasDoubleSlash(link))
             link.replace(QLatin1String("//"), QLatin1String("/"));
@@ -114,15 +110,15 @@ std::optional<QString> ResolveLink(QString& link, const QString& strHost, const 
         // Only the rest behind the leading "../" steps; inside them it would merge
         // the next step into a run of dots.
         link.replace(QLatin1String("/."), QLatin1String("."));
-        if (!join({base, link}, [&] { return base + link; }))
+        if (!join({base, link}))
             return std::nullopt;
     } else if (link.startsWith(QLatin1String("./"))) {
         // "./x" is x in the page's own folder.
         link.remove(QLatin1String("./"));
-        if (!join({strCurDir, link}, [&] { return strCurDir + link; }))
+        if (!join({strCurDir, link}))
             return std::nullopt;
     } else if (!absolute && !HasHostMark(link)) {
-        if (!join({strCurDir, u"/", link}, [&] { return strCurDir + QLatin1Char('/') + link; }))
+        if (!join({strCurDir, u"/", link}))
             return std::nullopt;
     }
 

@@ -12,10 +12,10 @@
 // "/"), `strCurDir` its folder (no scheme, ending in "/"). Returns the resolved
 // address and leaves the same text in `link`.
 QString ResolveLink(QString& link, const QString& strHost, const QString& strCurDir);
-// The same, the parts put in front of the link copied with the yield between slices
-// (JoinInSlices); nothing once it says stop, `link` then as it stood before that copy.
+// The same, the parts put in front of the link copied in pieces (JoinInSlices);
+// nothing once goOn() said no, `link` then as it stood before that copy.
 std::optional<QString> ResolveLink(QString& link, const QString& strHost, const QString& strCurDir,
-                                   const AutomationYield& between);
+                                   SlicedYield& slices);
 
 // The parent folder of an address, ending in "/": "host/dir/page.html" gives
 // "host/dir/", "host/dir/" gives "host/", a bare host gives the host and "/".

@@ -35,8 +35,8 @@ bool WriteScratch(const QString& name, QStringView text, SlicedYield& slices)
 {
     ScratchFileWriter file(AppPath() + QLatin1Char('/') + name);
     thread_local QByteArray bytes;
-    for (qsizetype at = 0;; at += kPagePiece) {
-        const qsizetype n = std::min(kPagePiece, text.size() - at);
+    for (qsizetype at = 0;; at += kLongTextChars) {
+        const qsizetype n = std::min(kLongTextChars, text.size() - at);
         const bool last = at + n == text.size();
         bytes.resize(n + (last ? 2 : 0));
         EncodeAnsiTo(text.sliced(at, n), bytes.data());
@@ -64,7 +64,7 @@ std::optional<bool> PageContains(QStringView page, Needle needle, SlicedYield& s
     if (needle.isEmpty() || !FoldSearch::IsAscii(needle))
         return FoldSearch::ContainsNoCase(page, needle);
     for (qsizetype from = 0;;) {
-        const qsizetype end = std::min(page.size(), from + kPagePiece + needle.size() - 1);
+        const qsizetype end = std::min(page.size(), from + kLongTextChars + needle.size() - 1);
         if (FoldSearch::IndexOfNoCase(page.first(end), needle, from) >= 0)
             return true;
         if (end == page.size())
@@ -281,9 +281,10 @@ void ScanEngine::FollowRedirect(const QList<QStringView>& lines, qsizetype marke
 
 bool ScanEngine::LinkFromLine(QStringView line, quint64 serial)
 {
-    // A link of megabytes is copied a slice at a time, and takes milliseconds at each
-    // step: other events run between the slices and between the steps.
-    const AutomationYield slices = SliceTurns(line.size(), serial);
+    // A link of megabytes is copied a piece at a time, and takes milliseconds at each
+    // step: other events run between the pieces and between the steps.
+    const AutomationYield turns = SliceTurns(line.size(), serial);
+    SlicedYield slices(turns, PageSliceMs());
     std::optional<QString> extracted = ExtractHrefLink(line, slices);
     if (!extracted)
         return false;

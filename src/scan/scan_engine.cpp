@@ -74,17 +74,16 @@ void AppendEscapedBytes(QByteArray& out, QByteArrayView bytes)
 }
 
 // The text in the single-byte code page, escaped, appended to `out`: encoded in place,
-// and only from the first byte that needs it on written again. With a yield, encoded a
-// slice at a time with the yield between; false once it says stop.
-bool AppendRequestTarget(QByteArray& out, QStringView text, const AutomationYield& between = {})
+// and only from the first byte that needs it on written again. Encoded a piece at a
+// time with slices.goOn() between; false once it said no.
+bool AppendRequestTarget(QByteArray& out, QStringView text, SlicedYield& slices)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    const qsizetype slice = between ? kYieldSliceChars : std::max<qsizetype>(text.size(), 1);
-    for (qsizetype at = 0; at < text.size(); at += slice) {
-        EncodeAnsiTo(text.sliced(at, std::min(slice, text.size() - at)), out.data() + start + at);
-        if (between && !between())
+    for (qsizetype at = 0; at < text.size(); at += kLongTextChars) {
+        if (at > 0 && !slices.goOn())
             return false;
+        EncodeAnsiTo(text.sliced(at, std::min(kLongTextChars, text.size() - at)), out.data() + start + at);
     }
     const char* bytes = out.constData();
     qsizetype first = start;
@@ -326,8 +325,8 @@ void ScanEngine::ConnectPage(int index)
         return;
     const quint64 mine = ++pageSerial;
 
-    // An address of megabytes takes tens of milliseconds at each copy: they go a slice
-    // at a time, other events running between the slices as in the yield below, so the
+    // An address of megabytes takes tens of milliseconds at each copy: they go a piece
+    // at a time, other events running between the pieces as in the yield below, so the
     // watchdog counters start from zero first, and a Stop or another page begun
     // meanwhile ends this one.
     AutomationYield turns;
@@ -338,16 +337,17 @@ void ScanEngine::ConnectPage(int index)
             return bScanning && mine == pageSerial;
         };
     }
-    std::optional<QString> url = PageUrlOf(strURL, turns);
+    SlicedYield slices(turns, PageSliceMs());
+    std::optional<QString> url = PageUrlOf(strURL, slices);
     if (!url)
         return;
     strURL = std::move(*url);
     strCurUrl = strURL;
-    std::optional<QString> dir = PageDirOf(strCurUrl, turns);
+    std::optional<QString> dir = PageDirOf(strCurUrl, slices);
     if (!dir)
         return;
     strCurDir = std::move(*dir);
-    if (!PageHostAndPath(strCurUrl, strHost, strPath, turns))
+    if (!PageHostAndPath(strCurUrl, strHost, strPath, slices))
         return;
 
     strData.clear();
@@ -360,7 +360,7 @@ void ScanEngine::ConnectPage(int index)
     if (!turns) {
         host.SetStatusText(1, QStringLiteral("Downloading: ") + strHost + strPath);
     } else {
-        const std::optional<QString> status = JoinInSlices({u"Downloading: ", strHost, strPath}, turns);
+        const std::optional<QString> status = JoinInSlices({u"Downloading: ", strHost, strPath}, slices);
         if (!status)
             return;
         host.SetStatusText(1, *status);
@@ -388,7 +388,7 @@ void ScanEngine::wscVersion_Connect()
     if (mine != pageSerial || wscVersion.state() != QAbstractSocket::ConnectedState)
         return; // the socket was closed or reused meanwhile: the send would fail
     host.SetProgress(0);
-    // Built in one buffer: a path of megabytes is copied once, a slice at a time with
+    // Built in one buffer: a path of megabytes is copied once, a piece at a time with
     // other events between; a page begun or a socket closed meanwhile ends the send.
     const QString path = strPath;
     AutomationYield turns;
@@ -401,10 +401,12 @@ void ScanEngine::wscVersion_Connect()
     QByteArray request;
     request.reserve(path.size() + hostName.size() + 64);
     request += "GET ";
-    if (!AppendRequestTarget(request, path, turns))
+    SlicedYield slices(turns, PageSliceMs());
+    if (!AppendRequestTarget(request, path, slices))
         return;
     request += " HTTP/1.1\r\nHost: ";
-    AppendRequestTarget(request, hostName);
+    SlicedYield noTurns;
+    AppendRequestTarget(request, hostName, noTurns);
     request += "\r\nConnection: close\r\nAccept: */*\r\n\r\n";
     wscVersion.write(request);
     // Out now rather than at the socket's next turn of the event loop: one turn less
@@ -429,14 +431,16 @@ void ScanEngine::wscVersion_DataArrival(qint64 bytesTotal)
         host.SetStatusText(1,
                            QStringLiteral("Downloading: %1%2 (%3)").arg(strHost, strPath, QString::number(lBytesRecv)));
     } else {
-        // An address of megabytes is copied a slice at a time, other events running
+        // An address of megabytes is copied a piece at a time, other events running
         // between; a page ended or begun meanwhile leaves this arrival there.
         const QString count = QString::number(lBytesRecv);
+        const AutomationYield turns = [this, mine] {
+            YieldToEvents();
+            return bScanning && mine == pageSerial;
+        };
+        SlicedYield slices(turns, PageSliceMs());
         const std::optional<QString> status =
-            JoinInSlices({u"Downloading: ", strHost, strPath, u" (", count, u")"}, [this, mine] {
-                YieldToEvents();
-                return bScanning && mine == pageSerial;
-            });
+            JoinInSlices({u"Downloading: ", strHost, strPath, u" (", count, u")"}, slices);
         if (!status)
             return;
         host.SetStatusText(1, *status);
@@ -503,12 +507,13 @@ void ScanEngine::wscVersion_Close()
         return;
     CheckHttpStatus(parts->header, strHost, strPath);
     QString& body = parts->body;
-    // An address of megabytes goes into the status text a slice at a time.
+    // An address of megabytes goes into the status text a piece at a time.
     if (strHost.size() + strPath.size() < kLongTextChars) {
         host.SetStatusText(1, QStringLiteral("Finished: ") + strHost + strPath);
     } else {
-        const std::optional<QString> status =
-            JoinInSlices({u"Finished: ", strHost, strPath}, SliceTurns(kLongTextChars, siteSerial));
+        const AutomationYield statusTurns = SliceTurns(kLongTextChars, siteSerial);
+        SlicedYield statusSlices(statusTurns, PageSliceMs());
+        const std::optional<QString> status = JoinInSlices({u"Finished: ", strHost, strPath}, statusSlices);
         if (!status)
             return;
         host.SetStatusText(1, *status);
@@ -686,36 +691,31 @@ void ScanEngine::SiteRowsRemoved(int first, int last)
 PageTarget PageTargetOf(QString url)
 {
     PageTarget t;
-    t.url = *PageUrlOf(std::move(url));
-    t.curDir = *PageDirOf(t.url);
-    PageHostAndPath(t.url, t.host, t.path);
+    SlicedYield noTurns;
+    t.url = *PageUrlOf(std::move(url), noTurns);
+    t.curDir = *PageDirOf(t.url, noTurns);
+    PageHostAndPath(t.url, t.host, t.path, noTurns);
     return t;
 }
 
-std::optional<QString> PageUrlOf(QString url, const AutomationYield& between)
+std::optional<QString> PageUrlOf(QString url, SlicedYield& slices)
 {
     if (url.endsWith(QLatin1Char('/'))) {
-        if (!between) {
-            url.chop(1);
-        } else {
-            std::optional<QString> chopped = JoinInSlices({QStringView(url).chopped(1)}, between);
-            if (!chopped)
-                return std::nullopt;
-            url = std::move(*chopped);
-        }
+        std::optional<QString> chopped = JoinInSlices({QStringView(url).chopped(1)}, slices);
+        if (!chopped)
+            return std::nullopt;
+        url = std::move(*chopped);
     }
     url = ReplaceNoCase(url, QStringLiteral("http://"), {});
     url = ReplaceNoCase(url, QStringLiteral("https://"), {});
     return url;
 }
 
-std::optional<QString> PageDirOf(const QString& url, const AutomationYield& between)
+std::optional<QString> PageDirOf(const QString& url, SlicedYield& slices)
 {
     // The folder is the address's first characters, then "/" or not.
-    const auto join = [&](qsizetype keep, bool slash) -> std::optional<QString> {
-        if (!between)
-            return slash ? url.left(keep) + QLatin1Char('/') : url.left(keep);
-        return JoinInSlices({QStringView(url).first(keep), slash ? QStringView(u"/") : QStringView()}, between);
+    const auto join = [&](qsizetype keep, bool slash) {
+        return JoinInSlices({QStringView(url).first(keep), slash ? QStringView(u"/") : QStringView()}, slices);
     };
     const qsizetype lastSlash = url.lastIndexOf(QLatin1Char('/'));
     if (lastSlash >= 0) {
@@ -729,7 +729,7 @@ std::optional<QString> PageDirOf(const QString& url, const AutomationYield& betw
     return lastSlash >= 0 ? join(lastSlash + 1, false) : join(url.size(), true);
 }
 
-bool PageHostAndPath(const QString& url, QString& host, QString& path, const AutomationYield& between)
+bool PageHostAndPath(const QString& url, QString& host, QString& path, SlicedYield& slices)
 {
     const qsizetype firstSlash = url.indexOf(QLatin1Char('/'));
     if (firstSlash < 0) {
@@ -745,7 +745,7 @@ bool PageHostAndPath(const QString& url, QString& host, QString& path, const Aut
         return true;
     }
     const QStringView slash = rest.startsWith(QLatin1Char('/')) ? QStringView() : QStringView(u"/");
-    std::optional<QString> joined = JoinInSlices({slash, rest}, between);
+    std::optional<QString> joined = JoinInSlices({slash, rest}, slices);
     if (!joined)
         return false;
     path = std::move(*joined);
@@ -777,23 +777,9 @@ std::optional<ReceivedHeader> ReadReceivedHeader(QByteArrayView header)
     return head;
 }
 
-std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, const AutomationYield& between)
-{
-    // A turn at every piece, and one after the last piece of the body (or of a response
-    // that is all header), as after every slice decoded.
-    SlicedYield slices(between, 0);
-    std::optional<HttpResponseParts> parts = SplitHttpResponse(response, slices);
-    const qsizetype header = HttpHeaderSize(response);
-    const bool bodyEmpty = header < 0 ? response.isEmpty() : header == response.size();
-    if (!parts || bodyEmpty || YieldAndGoOn(between))
-        return parts;
-    return std::nullopt;
-}
-
 HttpResponseParts SplitHttpResponse(QByteArrayView response)
 {
-    static const AutomationYield noYield;
-    SlicedYield noTurns(noYield);
+    SlicedYield noTurns;
     return *SplitHttpResponse(response, noTurns);
 }
 

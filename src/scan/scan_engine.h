@@ -183,17 +183,14 @@ private:
     // whether the page is still `wanted`. `step` names the step for the tests' hook.
     AutomationYield PageTurn(const char* const& step, std::function<bool()> wanted);
     static qint64 PageSliceMs(); // how long a step works between two such turns
-    // A text this long takes tens of milliseconds at every step that copies it: the
-    // steps that handle one let other events run between them. Shorter texts go
-    // through without.
-    static constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
-    // The most one arrival of data reads (the socket's read buffer).
+    // The most one arrival of data reads (the socket's read buffer): a buffer's size,
+    // not the long-text bound (kLongTextChars).
     static constexpr qsizetype kArrivalBytes = qsizetype(1) << 20;
     // After a step on a text of `size` characters: a yield when it is long, then
     // whether the page, begun under `serial`, goes on.
     bool TurnAfterLongText(qsizetype size, quint64 serial);
-    // For a long text, the turn to take after each slice of work on it; none for a
-    // short one, whose work goes through at once.
+    // For a long text (kLongTextChars or more), the turn its pieces of work take; none
+    // for a short one, whose work goes through at once.
     AutomationYield SliceTurns(qsizetype size, quint64 serial);
     void wscVersion_Connect();
     void wscVersion_DataArrival(qint64 bytesTotal);
@@ -231,11 +228,11 @@ struct PageTarget {
 };
 PageTarget PageTargetOf(QString url);
 // Its three steps, one copy of the address at most each: the address, its folder, its
-// host and path. With a yield, that copy goes a slice at a time (JoinInSlices), and
-// gives nothing once the yield says stop.
-std::optional<QString> PageUrlOf(QString url, const AutomationYield& between = {});
-std::optional<QString> PageDirOf(const QString& url, const AutomationYield& between = {});
-bool PageHostAndPath(const QString& url, QString& host, QString& path, const AutomationYield& between = {});
+// host and path. That copy goes in pieces (JoinInSlices), and gives nothing once
+// slices.goOn() said no.
+std::optional<QString> PageUrlOf(QString url, SlicedYield& slices);
+std::optional<QString> PageDirOf(const QString& url, SlicedYield& slices);
+bool PageHostAndPath(const QString& url, QString& host, QString& path, SlicedYield& slices);
 
 // What the receive loop learns from a header whose blank line came within the first
 // 32 KB: how many bytes the header takes (blank line included) and its Content-Length
@@ -256,8 +253,6 @@ struct HttpResponseParts {
 HttpResponseParts SplitHttpResponse(QByteArrayView response);
 // The same, decoded in pieces with slices.goOn() between them; nothing once it said no.
 std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, SlicedYield& slices);
-// The same, the yield running after each kYieldSliceChars characters of the body.
-std::optional<HttpResponseParts> SplitHttpResponse(QByteArrayView response, const AutomationYield& between);
 
 // The headers of the site list, the result list and the error list, in the column
 // order the engine, the report and the project file read them.

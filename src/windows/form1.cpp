@@ -959,9 +959,6 @@ bool Form1::cmdSave_Click()
 
 namespace {
 
-// Above this a Page Builder text goes into its box through BuildBoxDocument.
-constexpr qsizetype kBigBoxText = qsizetype(1) << 20;
-
 // The document a box shows for `text` (CR LF line breaks), built beside the box a piece
 // at a time with the yield between pieces, since one setPlainText of many megabytes holds
 // up the window for seconds; with it the box's toPlainText(), which takes as long again.
@@ -1057,7 +1054,8 @@ void Form1::cmdOpen_Click()
     BoxDocument documents[3];
     for (int i = 0; i < 3 && rows && !bClosing; ++i) {
         QPlainTextEdit* const box = i == 0 ? txtHTML1 : i == 1 ? txtHTML2 : txtHTML3;
-        if (texts[i]->has_value() && (*texts[i])->size() > kBigBoxText
+        // A long text is built beside its box with turns between pieces (BuildBoxDocument).
+        if (texts[i]->has_value() && (*texts[i])->size() > kLongTextChars
             && !(documents[i] = BuildBoxDocument(box, **texts[i], yield)).doc)
             rows.reset();
     }
