@@ -478,6 +478,8 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
             QString body = std::move(line);
             RemoveEvery(body, HtmlMarkers[marker], &pace);
             *texts[marker] = Decode(UnguardMarkers(body, TextGuard(marker), &pace), HtmlEscape(), &pace);
+            if (pace.stopped())
+                return Stopped(); // before the next line, which may be long, is looked for
             continue;
         }
 
