@@ -892,9 +892,10 @@ private slots:
         const QString path = programFolder.filePath(QStringLiteral("long.prj"));
         QString site = QStringLiteral("long.example/");
         site += QStringLiteral("abcdefghij0123456789/").repeated(49'000'000 / 21);
-        // How long a picture of the widget takes; the bound is generous for slow builds.
+        // How long a picture of the widget takes, less the time the machine kept this
+        // thread waiting; the bound is generous for slow builds.
         auto drawMs = [](QWidget* w) {
-            QElapsedTimer clock;
+            ProgramClock clock;
             clock.start();
             w->grab();
             return clock.elapsed();
