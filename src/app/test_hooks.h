@@ -31,9 +31,9 @@ long UserSettingsFileWrites();
 // Waits until the writer thread has written what it was asked to write (values that
 // only wait for their time stay waiting).
 void WaitForUserSettingsWrites();
-// While on, work done in time slices (SlicedYield) takes a turn at every point where
-// it may, however quickly it went, so that a test sees the same turns on any machine;
-// off restores the time slices.
+// While on, work done in time slices (SlicedYield, a body's inflate) takes a turn at
+// every point where it may, however quickly it went, so that a test sees the same
+// turns on any machine; off restores the time slices.
 void SetTurnAtEveryPointForTests(bool on);
 
 // ---- scan --------------------------------------------------------------------------

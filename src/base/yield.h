@@ -17,8 +17,9 @@ inline constexpr qsizetype kYieldSliceChars = qsizetype(1) << 20;
 // Runs the yield when there is one; no yield means "go on".
 inline bool YieldAndGoOn(const AutomationYield& yield) { return !yield || yield(); }
 
-// The slice a SlicedYield works with: `sliceMs`, or none while a test has every
-// point take a turn (SetTurnAtEveryPointForTests).
+// The slice that work done in time slices (SlicedYield, a body's inflate) works with:
+// `sliceMs`, or none while a test has every point take a turn
+// (SetTurnAtEveryPointForTests).
 qint64 SliceMsInUse(qint64 sliceMs);
 
 // For loops over long input with no natural stopping points: runs the yield once a
