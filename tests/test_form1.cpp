@@ -49,6 +49,7 @@
 #include "support/loopback.h"
 #include "support/window_hooks.h"
 #include "support/settings_stores.h"
+#include "support/every_point.h"
 #include "support/files.h"
 #include "support/frame_checks.h"
 #include "support/patience.h"
@@ -122,7 +123,12 @@ struct ImmediateHost : FakeHost {
     void Checkpoint() override { checkpoint(); }
 };
 
-// A project of `sites` site lines, big enough that Open yields while it reads.
+// The site lines of the projects the tests open while they watch the window. Open
+// yields while it reads them because the tests have every point take a turn
+// (TurnAtEveryPoint), not because they are many.
+constexpr int kOpenSites = 2000;
+
+// A project of `sites` site lines.
 QByteArray ManySitesProject(int sites)
 {
     QByteArray bytes("mysite.example\r\n");
@@ -909,9 +915,10 @@ private slots:
         const QString path = programFolder.filePath(QStringLiteral("long.prj"));
         QString site = QStringLiteral("long.example/");
         site += QStringLiteral("abcdefghij0123456789/").repeated(49'000'000 / 21);
-        // How long a picture of the widget takes; the bound is generous for slow builds.
+        // How long a picture of the widget takes, less the time the machine kept this
+        // thread waiting; the bound is generous for slow builds.
         auto drawMs = [](QWidget* w) {
-            QElapsedTimer clock;
+            ProgramClock clock;
             clock.start();
             w->grab();
             return clock.elapsed();
@@ -1016,15 +1023,15 @@ private slots:
         f.bSaved = true;
     }
 
-    // A big project is read with the window answering meanwhile; until the whole file
-    // is read the window shows the old project, and a second Open then does nothing.
+    // A project is read with the window answering meanwhile; until the whole file is
+    // read the window shows the old project, and a second Open then does nothing.
     void openYieldsAndNeverShowsHalfAProject()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.prj"));
         const QString second = dir.filePath(QStringLiteral("second.prj"));
         QByteArray bytes("mysite.example\r\n");
-        for (int i = 0; i < 60000; ++i)
+        for (int i = 0; i < kOpenSites; ++i)
             bytes += QStringLiteral("partner%1.example/links.html|1|http://partner%1.example/|Partner|About it\r\n")
                          .arg(i)
                          .toLatin1();
@@ -1046,28 +1053,31 @@ private slots:
         });
         int dialogs = 0;
         SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return ++dialogs == 1 ? path : second; });
-        ticker.start();
-        f.cmdOpen_Click();
-        ticker.stop();
+        {
+            const TurnAtEveryPoint everyPoint;
+            ticker.start();
+            f.cmdOpen_Click();
+            ticker.stop();
+        }
         SetFileDialogHandlerForTests({});
         QVERIFY(messages.isEmpty());
         QVERIFY2(ticks >= 1, "no event ran while the project was read");
         QCOMPARE(dialogs, 1); // the nested Open did not even ask
         for (int seen : countsSeen)
             QCOMPARE(seen, 1);
-        QCOMPARE(f.list1.count(), 60000);
+        QCOMPARE(f.list1.count(), kOpenSites);
         QCOMPARE(f.txtDomain->text(), QStringLiteral("mysite.example"));
         QVERIFY(f.bSaved);
     }
 
-    // Closing the window while a big project is read stops the reading: the window's
+    // Closing the window while a project is read stops the reading: the window's
     // project is left as it was, never half replaced.
     void closingDuringOpenLeavesTheProject()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.prj"));
         QByteArray bytes("mysite.example\r\n");
-        for (int i = 0; i < 60000; ++i)
+        for (int i = 0; i < kOpenSites; ++i)
             bytes += "partner" + QByteArray::number(i) + ".example/links.html|1|http://p.example/|Partner|About\r\n";
         QVERIFY(WriteFile(path, bytes));
         Form1 f;
@@ -1079,7 +1089,10 @@ private slots:
         bool closed = false;
         QTimer::singleShot(0, &f, [&] { closed = f.close(); });
         SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
-        f.cmdOpen_Click();
+        {
+            const TurnAtEveryPoint everyPoint;
+            f.cmdOpen_Click();
+        }
         SetFileDialogHandlerForTests({});
         QVERIFY(closed);
         QVERIFY(messages.isEmpty());
@@ -1174,7 +1187,7 @@ private slots:
         } else if (kind == QLatin1String("cancel")) {
             path.clear();
         } else {
-            QByteArray bytes = ManySitesProject(60000);
+            QByteArray bytes = ManySitesProject(kOpenSites);
             if (kind == QLatin1String("bad"))
                 bytes += "no bar on this line\r\n";
             QVERIFY(WriteFile(path, bytes));
@@ -1196,9 +1209,12 @@ private slots:
             QTest::mouseClick(f.Command1, Qt::LeftButton);
         });
         SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
-        ticker.start();
-        f.mnuFileItem_Click(1); // File > Open
-        ticker.stop();
+        {
+            const TurnAtEveryPoint everyPoint;
+            ticker.start();
+            f.mnuFileItem_Click(1); // File > Open
+            ticker.stop();
+        }
         SetFileDialogHandlerForTests({});
         QCOMPARE(messages.size(), messageCount);
         if (reads)
@@ -1206,7 +1222,7 @@ private slots:
         QVERIFY(!enabledWhileReading);
         QVERIFY(!f.engine.scanning()); // no click while Open read started a scan
         QVERIFY(f.Command1->isEnabled());
-        QCOMPARE(f.list1.count(), kind == QLatin1String("project") ? 60000 : 1);
+        QCOMPARE(f.list1.count(), kind == QLatin1String("project") ? kOpenSites : 1);
         // And Start works again.
         QTest::mouseClick(f.Command1, Qt::LeftButton);
         QVERIFY(f.engine.scanning());
@@ -1273,7 +1289,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.prj"));
-        QVERIFY(WriteFile(path, ManySitesProject(60000)));
+        QVERIFY(WriteFile(path, ManySitesProject(kOpenSites)));
         fixture.setBehaviour(QStringLiteral("ends-during-open.example"), QStringLiteral("/"), {0, true});
         Form1 f;
         f.Form_Load();
@@ -1295,14 +1311,17 @@ private slots:
             }
         });
         SetFileDialogHandlerForTests([&](const FileDialogRequest&) { return path; });
-        ticker.start();
-        f.cmdOpen_Click();
-        ticker.stop();
+        {
+            const TurnAtEveryPoint everyPoint;
+            ticker.start();
+            f.cmdOpen_Click();
+            ticker.stop();
+        }
         SetFileDialogHandlerForTests({});
         QVERIFY(messages.isEmpty());
         QVERIFY(stopped);
         QVERIFY(!enabledAfterStop); // still reading
-        QCOMPARE(f.list1.count(), 60000);
+        QCOMPARE(f.list1.count(), kOpenSites);
         QVERIFY(f.Command1->isEnabled());
         QVERIFY(f.bSaved);
     }

@@ -29,6 +29,7 @@
 #include "support/lists.h"
 #include "support/freeze_watch.h"
 #include "support/loopback.h"
+#include "support/every_point.h"
 #include "support/settings_stores.h"
 #include "support/window_hooks.h"
 #include "support/files.h"
@@ -59,6 +60,24 @@ QByteArray Padded(const QByteArray& body) { return body + "<!--" + QByteArray(30
 // Longest pause of the event loop that is still no freeze, also under a sanitizer.
 constexpr qint64 kStallBoundMs = 1000;
 
+// Runs `act` once, at the first turn of the event loop after the server has logged
+// `count` requests: the window is then waiting for the answer to the last of them,
+// which a Slow() page takes far longer than a turn to give.
+class AtRequest : public QTimer {
+public:
+    AtRequest(const HttpFixture& server, int count, std::function<void()> act)
+    {
+        setInterval(0);
+        connect(this, &QTimer::timeout, this, [this, &server, count, act = std::move(act)] {
+            if (server.requestCount() < count)
+                return;
+            stop();
+            act();
+        });
+        start();
+    }
+};
+
 } // namespace
 
 class TestForm4 : public QObject {
@@ -84,7 +103,7 @@ class TestForm4 : public QObject {
         if (!form)
             return true;
         form->close();
-        return QTest::qWaitFor([this] { return form.isNull(); }, 5000);
+        return QTest::qWaitFor([this] { return form.isNull(); }, kPatienceMs);
     }
     QStringList Candidates() const
     {
@@ -415,7 +434,7 @@ private slots:
         form->Text1->setText(QStringLiteral("http://mysite.example/links.htm"));
         bool running = false;
         bool nestedWhileRunning = false;
-        QTimer::singleShot(100, form, [&] {
+        const AtRequest nested(server, 1, [&] {
             nestedWhileRunning = running;
             form->Command1_Click();
         });
@@ -435,7 +454,7 @@ private slots:
         Open();
         form->Text1->setText(QStringLiteral("http://mysite.example/links.htm"));
         bool closedWhileRunning = false;
-        QTimer::singleShot(100, form, [&] {
+        const AtRequest closing(server, 1, [&] {
             closedWhileRunning = true;
             form->close();
             QVERIFY(form->isHidden());
@@ -459,7 +478,7 @@ private slots:
         Open();
         form->Text1->setText(QStringLiteral("http://mysite.example/links.htm"));
         Form4* window = form;
-        QTimer::singleShot(100, [&] { delete form; }); // as when its parent goes away
+        const AtRequest destroying(server, 1, [&] { delete form; }); // as when its parent goes away
         window->Command1_Click();
         QVERIFY(form.isNull());
     }
@@ -646,7 +665,7 @@ private slots:
         Open();
         form->Text3->setText(QStringLiteral("http://script.example/p?d=$domain"));
         bool changedWhileRunning = false;
-        QTimer::singleShot(100, form, [&] {
+        const AtRequest changing(server, 1, [&] {
             changedWhileRunning = server.requestCount() == 1;
             List3.remove(2);
             AddResult("late.example", "Direct Link", "late.example/l.htm"); // came after the start
@@ -670,7 +689,7 @@ private slots:
         form->Text3->setText(QStringLiteral("http://script.example/p?d=$domain"));
         bool running = false;
         bool nestedWhileRunning = false;
-        QTimer::singleShot(100, form, [&] {
+        const AtRequest nested(server, 1, [&] {
             nestedWhileRunning = running;
             form->Command2_Click();
         });
@@ -692,7 +711,7 @@ private slots:
 
         Open();
         form->Text3->setText(QStringLiteral("http://script.example/p?d=$domain"));
-        QTimer::singleShot(100, form, [&] { form->close(); });
+        const AtRequest closing(server, 1, [&] { form->close(); });
         form->Command2_Click();
         QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kPatienceMs);
         QCOMPARE(server.requestCount(), 1); // the rest is not posted
@@ -785,8 +804,8 @@ private slots:
         QFile::remove(path);
     }
 
-    // A long import yields while it runs: Import clicked again meanwhile does nothing,
-    // and every site comes once.
+    // An import yields while it runs: Import clicked again meanwhile does nothing, and
+    // every site comes once.
     void secondImportRefused()
     {
         const QString path = programFolder->filePath(QStringLiteral("many.txt"));
@@ -803,9 +822,12 @@ private slots:
             nestedWhileRunning = running;
             form->Command4_Click();
         });
-        running = true;
-        form->Command4_Click();
-        running = false;
+        {
+            const TurnAtEveryPoint everyPoint;
+            running = true;
+            form->Command4_Click();
+            running = false;
+        }
         QVERIFY(nestedWhileRunning);
         QCOMPARE(asked, 1);
         QCOMPARE(List1.count(), kManySites);
@@ -815,7 +837,8 @@ private slots:
         QFile::remove(path);
     }
 
-    // The window closed while an import yields: the import stops short, without a word.
+    // The window closed while an import adds its sites: the import stops short, without
+    // a word.
     void closeWhileImporting()
     {
         const QString path = programFolder->filePath(QStringLiteral("many.txt"));
@@ -824,13 +847,22 @@ private slots:
         Open();
         bool running = false;
         bool closedWhileRunning = false;
-        QTimer::singleShot(0, form, [&] {
+        QTimer closer; // at the first turn once sites are being added
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (List1.count() == 0)
+                return;
+            closer.stop();
             closedWhileRunning = running;
             form->close();
         });
-        running = true;
-        form->Command4_Click();
-        running = false;
+        {
+            const TurnAtEveryPoint everyPoint;
+            closer.start();
+            running = true;
+            form->Command4_Click();
+            running = false;
+        }
         QVERIFY(closedWhileRunning);
         QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kPatienceMs);
         QVERIFY(List1.count() < kManySites);
@@ -839,8 +871,9 @@ private slots:
     }
 
 private:
-    // Enough sites that reading and adding them takes several of the import's slices.
-    static constexpr int kManySites = 200000;
+    // Sites enough for many of the import's turns, every point taking one
+    // (TurnAtEveryPoint).
+    static constexpr int kManySites = 2000;
     static QByteArray ManySites(int count)
     {
         QByteArray text;

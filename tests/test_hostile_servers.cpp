@@ -4,12 +4,15 @@
 
 #include <QtTest>
 
+#include <optional>
+
 #include "app/test_hooks.h"
 #include "support/scan_rig.h"
 #include "support/lists.h"
 #include "support/freeze_watch.h"
 #include "support/loopback.h"
 #include "support/compress.h"
+#include "support/every_point.h"
 
 namespace {
 
@@ -379,19 +382,22 @@ private slots:
             if (panel == 1 && text == QLatin1String("Finished: hostile.example/") && keptOfFirst < 0)
                 keptOfFirst = rig.engine.data().size();
         };
-        // The whole compressed response is in, and not yet inflated: click Stop then.
+        // At the inflate's first turn, the whole compressed response in and not yet
+        // inflated: click Stop then. Every point a turn, so that the inflate has one on
+        // any machine, however fast.
         bool stopped = false;
-        QTimer stopper;
-        stopper.setInterval(1);
-        QObject::connect(&stopper, &QTimer::timeout, [&] {
-            if (stop && !stopped && rig.engine.scanning() && rig.engine.data().endsWith(packed)) {
-                stopped = true;
-                rig.engine.cmdStop_Click();
-            }
-        });
-        stopper.start();
+        std::optional<TurnAtEveryPoint> everyPoint;
+        if (stop) {
+            everyPoint.emplace();
+            SetPageStepHookForTests([&](const char* name) {
+                if (!stopped && qstrcmp(name, "inflate") == 0 && rig.engine.data().endsWith(packed)) {
+                    stopped = true;
+                    rig.engine.cmdStop_Click();
+                }
+            });
+        }
+        const auto noHook = qScopeGuard([] { SetPageStepHookForTests({}); });
         const ScanRun run = RunScan(rig, 120000);
-        stopper.stop();
         rig.host.onStatus = nullptr;
         fixture.clearSites();
 

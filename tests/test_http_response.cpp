@@ -7,6 +7,7 @@
 #include "scan/http_response.h"
 #include "scan/scan_engine.h"
 #include "support/compress.h"
+#include "support/every_point.h"
 
 #include <zlib.h>
 
@@ -382,9 +383,11 @@ private slots:
     }
 
     // A long inflate hands the caller turns; when the caller says stop, the page is
-    // left alone and the reader says so.
+    // left alone and the reader says so. Every point a turn, so that the inflate has
+    // turns on any machine, however fast.
     void finishYields()
     {
+        const TurnAtEveryPoint everyPoint;
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
         const QByteArray response = head + Compressed(QByteArray(64 << 20, 'a'), Packing::Gzip);
         const qsizetype bound = qsizetype(32) << 20;

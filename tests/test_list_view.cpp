@@ -3,12 +3,13 @@
 #include "base/list_items.h"
 #include "controls/list_view.h"
 #include "controls/shown_text.h"
+#include "support/freeze_watch.h"
+#include "support/patience.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
-#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -592,7 +593,7 @@ void TestListView::labelEditRequests()
 
     // A second click on the row that is already current, once the double-click time has passed.
     QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(2));
-    QTRY_COMPARE_WITH_TIMEOUT(requests, 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(requests, 4, kPatienceMs);
 
     // A click that makes another row current is no label edit, nor is a double click.
     QTest::mouseClick(f.rows(), Qt::LeftButton, {}, f.point(4));
@@ -687,7 +688,7 @@ struct ShownLongCell {
 
 // The view's picture, with cells drawn by the view's own delegate or, for
 // `wholeText`, by Qt's, which lays out and elides a cell's whole text. `paintMs` is
-// how long the repaint took.
+// how long the repaint took, less the time the machine kept this thread waiting.
 QImage Picture(ListItems& list, int width, bool wholeText, qint64* paintMs = nullptr)
 {
     ListView view;
@@ -701,7 +702,7 @@ QImage Picture(ListItems& list, int width, bool wholeText, qint64* paintMs = nul
     if (!QTest::qWaitForWindowExposed(&view))
         return {};
     view.grab(); // the first paint also sets up the fonts
-    QElapsedTimer clock;
+    ProgramClock clock;
     clock.start();
     QImage picture = view.grab().toImage();
     if (paintMs)
@@ -772,7 +773,7 @@ void TestListView::longCellSizesAndTipsAtOnce()
     ListView& view = shown.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-    QElapsedTimer clock;
+    ProgramClock clock; // less the time the machine kept this thread waiting
     clock.start();
     if (tip) {
         shown.askForTip();
@@ -820,7 +821,7 @@ void TestListView::tipsFitTheScreen()
     ListView& view = cell.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     cell.askForTip();
-    QTRY_VERIFY(QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kPatienceMs);
 
     QWidget* label = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -852,7 +853,7 @@ void TestListView::tipsFitTheScreen()
         QVERIFY(cut ? whole.startsWith(shown) && shown.size() < whole.size() : shown == whole);
     }
     QToolTip::hideText();
-    QTRY_VERIFY(!QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kPatienceMs);
 }
 
 // Characters that take no width never fill a line: the tip stops at a bound of

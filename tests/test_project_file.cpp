@@ -4,10 +4,11 @@
 #include "app/test_hooks.h"
 #include "projects/project_file.h"
 #include "base/list_items.h"
+#include "support/every_point.h"
 #include "support/files.h"
+#include "support/freeze_watch.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -383,15 +384,31 @@ void TestProjectFile::singleByteFiles()
     QCOMPARE(read.data.sites[0].description, description);
 }
 
-// A long read runs the yield now and then; once it says stop, nothing comes back.
+// A long read runs the yield now and then; once it says stop, nothing comes back, not
+// even the sites read before the stop.
 void TestProjectFile::readingStopsWhenTheYieldSaysSo()
 {
     QByteArray bytes("mysite.example\r\n");
     for (int i = 0; i < 100000; ++i)
         bytes += "partner" + QByteArray::number(i) + ".example/links.html|1|http://p.example/|Partner|About it\r\n";
+    // The stop comes at the turn that starts the line after the first half of the
+    // sites; every point a turn, so that there is one there on any machine.
+    const TurnAtEveryPoint everyPoint;
+    int line = 0;
+    SetProjectLineHookForTests([&line](int n) { line = n; });
+    const auto noHook = qScopeGuard([] { SetProjectLineHookForTests({}); });
+    constexpr int kStopLine = 1 + 50000;
     int asked = 0;
-    const ProjectReadResult read = ReadProject(bytes, [&asked] { return ++asked < 3; });
-    QCOMPARE(asked, 3);
+    int stopAt = 0;
+    const ProjectReadResult read = ReadProject(bytes, [&] {
+        ++asked;
+        if (stopAt == 0 && line >= kStopLine)
+            stopAt = asked;
+        return stopAt == 0;
+    });
+    QVERIFY(stopAt > 0);
+    QCOMPARE(asked, stopAt); // not asked again after the stop
+    QCOMPARE(line, kStopLine);
     QVERIFY(read.stopped);
     QVERIFY(!read.ok);
     QVERIFY(read.error.isEmpty());
@@ -405,28 +422,35 @@ void TestProjectFile::readingStopsWhenTheYieldSaysSo()
 }
 
 // A line of many megabytes (a Page Builder text, a site) is read with the yield running
-// inside it as well, and comes back whole; a stop inside it gives nothing.
+// inside it as well, and comes back whole; a stop inside it gives nothing and ends the
+// read there, also when the next line is a long one.
 void TestProjectFile::longLinesYieldAsTheyAreRead_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("24 MB Page Builder text, saved by the program") << "text";
-    QTest::newRow("49 MB site line") << "site";
+    QTest::addColumn<int>("longLine"); // its number in the file
+    QTest::newRow("24 MB Page Builder text, saved by the program") << "text" << 3;
+    QTest::newRow("49 MB site line") << "site" << 2;
+    QTest::newRow("two Page Builder texts of 8 MB") << "two texts" << 3;
 }
 
 void TestProjectFile::longLinesYieldAsTheyAreRead()
 {
     QFETCH(QString, kind);
+    QFETCH(int, longLine);
     ProjectData data;
     data.domain = QStringLiteral("mysite.example");
     data.html2 = QStringLiteral("<p>links</p>");
     data.html3 = QString();
     data.results.append({2, QStringLiteral("a.example"), QStringLiteral("Direct Link"), QStringLiteral("001"),
                          QStringLiteral("a.example/links.html"), ListItems::DefaultColor});
-    if (kind == QLatin1String("text")) {
+    if (kind != QLatin1String("site")) {
+        const bool two = kind == QLatin1String("two texts");
         QString text;
-        for (int i = 0; text.size() < (24 << 20); ++i)
+        for (int i = 0; text.size() < ((two ? 8 : 24) << 20); ++i)
             text += QStringLiteral("<p><a href=\"http://p%1.example/\">Partner | %1</a> &amp; more</p>\r\n").arg(i);
         data.html1 = text;
+        if (two)
+            data.html2 = text + QStringLiteral("<p>second</p>");
         data.sites.append({QStringLiteral("a.example"), QStringLiteral("1"), {}, {}, {}});
     } else {
         data.html1 = QStringLiteral("<p>before</p>");
@@ -437,30 +461,54 @@ void TestProjectFile::longLinesYieldAsTheyAreRead()
     const QString path = p(QStringLiteral("long.prj"));
     QVERIFY(SaveProjectFile(path, data));
     QVERIFY(QFileInfo(path).size() <= kMaxProjectBytes);
+    {
+        const QByteArray file = ReadFile(path);
+        qsizetype start = 0;
+        for (int n = 1; n < longLine; ++n)
+            start = file.indexOf('\n', start) + 1;
+        QVERIFY(file.indexOf('\n', start) - start > (4 << 20)); // the line is a long one
+    }
 
-    // Generous: a slice is 10 ms; a whole long line at once took a second or more.
+    // With the program's time slices. Generous: a slice is 10 ms; a whole long line at
+    // once took a second or more. The time the machine kept this thread waiting is left
+    // out.
     constexpr qint64 kLongestGapMs = 1000;
-    QElapsedTimer clock;
+    ProgramClock clock;
     qint64 longest = 0;
-    int yields = 0;
+    qint64 lastTurn = 0;
     const AutomationYield yield = [&] {
-        longest = std::max(longest, clock.restart());
-        ++yields;
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - lastTurn);
+        lastTurn = now;
         return true;
     };
     clock.start();
     ProjectReadResult read = ReadProjectFile(path, yield);
-    longest = std::max(longest, clock.elapsed());
+    longest = std::max(longest, clock.elapsed() - lastTurn);
     QVERIFY2(longest < kLongestGapMs, qPrintable(QStringLiteral("%1 ms without a yield").arg(longest)));
     QVERIFY(read.ok);
     QVERIFY(read.data == data); // every text whole
     read = {};
 
-    // A stop half way, which is inside the long line.
+    // A stop inside the long line, as it is taken apart: at its second turn, the first
+    // being the one every line starts with. Every point a turn, so that there is one
+    // there on any machine.
+    const TurnAtEveryPoint everyPoint;
+    int line = 0;
+    SetProjectLineHookForTests([&line](int n) { line = n; });
+    const auto noHook = qScopeGuard([] { SetProjectLineHookForTests({}); });
     int asked = 0;
-    const int stopAt = yields / 2;
-    read = ReadProjectFile(path, [&] { return ++asked < stopAt; });
-    QCOMPARE(asked, stopAt);
+    int turnsInLine = 0;
+    int stopAt = 0;
+    read = ReadProjectFile(path, [&] {
+        ++asked;
+        if (stopAt == 0 && line == longLine && ++turnsInLine == 2)
+            stopAt = asked;
+        return stopAt == 0;
+    });
+    QVERIFY2(stopAt > 0, "no turn inside the long line");
+    QCOMPARE(asked, stopAt); // not asked again after the stop
+    QCOMPARE(line, longLine); // no later line begun
     QVERIFY(read.stopped && !read.ok);
     QVERIFY(read.data.sites.isEmpty() && !read.data.html1);
 }

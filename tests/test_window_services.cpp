@@ -51,7 +51,7 @@ struct SeenBox {
 };
 
 // Answers the next modal message box: clicks `button`, or presses Escape when
-// it is NoButton. Polls a bounded number of times; if no box ever turns up it
+// it is NoButton. Polls for at most kPatienceMs; if no box ever turns up it
 // closes whatever modal window there is, so the test fails instead of hanging.
 void AnswerNextBox(QMessageBox::StandardButton button, SeenBox* seen)
 {
@@ -61,7 +61,7 @@ void AnswerNextBox(QMessageBox::StandardButton button, SeenBox* seen)
     QObject::connect(timer, &QTimer::timeout, [timer, tries, button, seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            if (++*tries < 500)
+            if (++*tries < kPatienceMs / 10)
                 return;
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
@@ -258,16 +258,18 @@ void TestWindowServices::lockUpdateReleaseSkippedWhileMinimised()
 
 void TestWindowServices::waitWhileEndsWhenIdle()
 {
+    // Only another timer's third tick ends the busy time: the wait ends only if it ran
+    // the event loop, and other timers kept firing in it.
     bool busy = true;
     int ticks = 0;
     QTimer other;
-    connect(&other, &QTimer::timeout, this, [&] { ++ticks; });
+    connect(&other, &QTimer::timeout, this, [&] {
+        if (++ticks == 3)
+            busy = false;
+    });
     other.start(5);
-    QTimer::singleShot(150, this, [&] { busy = false; });
     QVERIFY(WaitWhile([&] { return busy; }, nullptr, 30000, 10));
     QVERIFY(!busy);
-    // The wait ran the event loop: other timers kept firing.
-    QVERIFY(ticks > 1);
     // Already idle: no wait at all.
     QVERIFY(WaitWhile([] { return false; }, nullptr, 30000));
 }

@@ -31,6 +31,10 @@ long UserSettingsFileWrites();
 // Waits until the writer thread has written what it was asked to write (values that
 // only wait for their time stay waiting).
 void WaitForUserSettingsWrites();
+// While on, work done in time slices (SlicedYield, a body's inflate) takes a turn at
+// every point where it may, however quickly it went, so that a test sees the same
+// turns on any machine; off restores the time slices.
+void SetTurnAtEveryPointForTests(bool on);
 
 // ---- scan --------------------------------------------------------------------------
 
@@ -48,6 +52,13 @@ QString LastHostResolvedForTests();
 // piece but the inflate's ends with such a turn, however quickly it went; an empty
 // function restores the time slices.
 void SetPageStepHookForTests(std::function<void(const char* step)> hook);
+
+// ---- projects ----------------------------------------------------------------------
+
+// Runs each time the project reader takes up a line, with the line's number (from 1):
+// after the line is found, before the turn the reader takes at the start of each line
+// after the first. An empty function removes it.
+void SetProjectLineHookForTests(std::function<void(int line)> hook);
 
 // ---- controls ----------------------------------------------------------------------
 

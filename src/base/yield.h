@@ -18,12 +18,18 @@ inline constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
 // Runs the yield when there is one; no yield means "go on".
 inline bool YieldAndGoOn(const AutomationYield& yield) { return !yield || yield(); }
 
+// The slice that work done in time slices (SlicedYield, a body's inflate) works with:
+// `sliceMs`, or none while a test has every point take a turn
+// (SetTurnAtEveryPointForTests).
+qint64 SliceMsInUse(qint64 sliceMs);
+
 // For loops over long input with no natural stopping points: runs the yield once a
 // time slice has passed, so the window stays responsive without paying for an event
 // round at every step. goOn() is cheap enough to call per item.
 class SlicedYield {
 public:
-    explicit SlicedYield(const AutomationYield& yield, qint64 sliceMs = 10) : m_yield(yield), m_sliceMs(sliceMs)
+    explicit SlicedYield(const AutomationYield& yield, qint64 sliceMs = 10)
+        : m_yield(yield), m_sliceMs(SliceMsInUse(sliceMs))
     {
         if (m_yield)
             m_clock.start();

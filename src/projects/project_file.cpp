@@ -1,4 +1,5 @@
 #include "projects/project_file.h"
+#include "app/test_hooks.h"
 
 #include "base/list_items.h"
 #include "base/services.h"
@@ -390,6 +391,18 @@ std::optional<QString> DecodeFileText(const QByteArray& bytes, SlicedYield& slic
     return text;
 }
 
+std::function<void(int)>& LineHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+void LineBegun(int line)
+{
+    if (const std::function<void(int)>& hook = LineHook())
+        hook(line);
+}
+
 ProjectReadResult Stopped()
 {
     ProjectReadResult r;
@@ -443,10 +456,12 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
 
     ProjectReadResult result;
     ProjectData& data = result.data;
+    LineBegun(1);
     data.domain = Decode(line, DomainEscape(), &pace);
     std::optional<QString>* texts[3] = {&data.html1, &data.html2, &data.html3};
 
     for (int lineNumber = 2; lines.next(line, &slices); ++lineNumber) {
+        LineBegun(lineNumber);
         if (pace.stopped() || !slices.goOn())
             return Stopped();
         if (IsBlankField(line))
@@ -462,6 +477,8 @@ ProjectReadResult ReadProject(QByteArray bytes, const AutomationYield& yield)
             QString body = std::move(line);
             RemoveEvery(body, HtmlMarkers[marker], &pace);
             *texts[marker] = Decode(UnguardMarkers(body, TextGuard(marker), &pace), HtmlEscape(), &pace);
+            if (pace.stopped())
+                return Stopped(); // before the next line, which may be long, is looked for
             continue;
         }
 
@@ -519,6 +536,11 @@ ProjectReadResult ReadProjectFile(const QString& path, const AutomationYield& yi
     if (!file.ok)
         return Failure(0, QStringLiteral("The project file cannot be read: %1").arg(file.error));
     return ReadProject(std::move(file.bytes), yield);
+}
+
+void SetProjectLineHookForTests(std::function<void(int line)> hook)
+{
+    LineHook() = std::move(hook);
 }
 
 bool SaveProjectFile(const QString& path, const ProjectData& data, QString* error)

@@ -1,5 +1,7 @@
 #include "scan/http_response.h"
 
+#include "base/yield.h"
+
 #include <QByteArrayList>
 #include <QElapsedTimer>
 
@@ -201,10 +203,11 @@ Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByt
     bool ended = false;
     bool cutShort = false;
     bool failed = false;
+    const qint64 sliceMs = SliceMsInUse(kInflateSliceMs);
     QElapsedTimer slice;
     slice.start();
     while (out.size() < maxBytes) {
-        if (goOn && slice.elapsed() >= kInflateSliceMs) {
+        if (goOn && slice.elapsed() >= sliceMs) {
             if (!goOn()) {
                 inflateEnd(&z);
                 return Inflated::Abandoned;
