@@ -684,6 +684,21 @@ struct ShownLongCell {
         QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &event);
     }
+    // The tip's text as shown, once the window is up and the pointer rested on the
+    // cell; the tip is hidden again.
+    QString shownTip()
+    {
+        if (!QTest::qWaitForWindowExposed(&view))
+            return QStringLiteral("(the view was never shown)");
+        askForTip();
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, kPatienceMs))
+            return QStringLiteral("(no tip)");
+        const QString text = QToolTip::text();
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kPatienceMs))
+            return QStringLiteral("(the tip stayed)");
+        return text;
+    }
 };
 
 // The view's picture, with cells drawn by the view's own delegate or, for
@@ -876,17 +891,12 @@ void TestListView::tipsOfTextWithoutWidthStopEarly()
 {
     QFETCH(QString, text);
     ShownLongCell cell(text);
-    QVERIFY(QTest::qWaitForWindowExposed(&cell.view));
-    cell.askForTip();
-    QTRY_VERIFY(QToolTip::isVisible());
-    QString shown = QToolTip::text();
-    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QString shown = cell.shownTip();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown.left(40)));
     shown.chop(1);
     shown.remove(QLatin1Char('\n'));
     QVERIFY2(shown.size() <= kTipTextChars, qPrintable(QString::number(shown.size())));
     QVERIFY(!shown.isEmpty() && text.startsWith(shown));
-    QToolTip::hideText();
-    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 // A cell shows its text's tags as they are; so does its tip, short or long.
@@ -903,14 +913,9 @@ void TestListView::tipsShowMarkupAsText()
 {
     QFETCH(QString, text);
     ShownLongCell cell(text);
-    QVERIFY(QTest::qWaitForWindowExposed(&cell.view));
-    cell.askForTip();
-    QTRY_VERIFY(QToolTip::isVisible());
     QTextDocument shown;
-    shown.setHtml(QToolTip::text());
+    shown.setHtml(cell.shownTip());
     QCOMPARE(shown.toPlainText().replace(QChar(QChar::LineSeparator), QLatin1Char('\n')), text);
-    QToolTip::hideText();
-    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestListView)

@@ -8,9 +8,9 @@
 
 enum class Packing { Gzip, Zlib, Raw };
 
-// With `flushFirst`, all of `data` is flushed to whole bytes before the stream's end,
-// so a stream cut within its last bytes still inflates to all of it.
-inline QByteArray Compressed(const QByteArray& data, Packing packing, bool flushFirst = false)
+// `data` packed by zlib: flushed to whole bytes first with `flush`, then ended unless
+// `end` is false.
+inline QByteArray Packed(const QByteArray& data, Packing packing, bool flush, bool end)
 {
     const int windowBits = packing == Packing::Gzip ? 15 + 16 : packing == Packing::Zlib ? 15 : -15;
     z_stream z{};
@@ -22,29 +22,22 @@ inline QByteArray Compressed(const QByteArray& data, Packing packing, bool flush
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = uInt(out.size());
-    const int result = flushFirst && deflate(&z, Z_SYNC_FLUSH) != Z_OK ? Z_STREAM_ERROR : deflate(&z, Z_FINISH);
+    bool ok = !flush || deflate(&z, Z_SYNC_FLUSH) == Z_OK;
+    ok = ok && (!end || deflate(&z, Z_FINISH) == Z_STREAM_END);
     out.truncate(qsizetype(z.total_out));
     deflateEnd(&z);
-    return result == Z_STREAM_END ? out : QByteArray();
+    return ok ? out : QByteArray();
+}
+
+// With `flushFirst`, all of `data` is flushed to whole bytes before the stream's end,
+// so a stream cut within its last bytes still inflates to all of it.
+inline QByteArray Compressed(const QByteArray& data, Packing packing, bool flushFirst = false)
+{
+    return Packed(data, packing, flushFirst, true);
 }
 
 // `data` as a stream that a server flushed but never ended: no last block, no check.
-inline QByteArray Flushed(const QByteArray& data, Packing packing)
-{
-    const int windowBits = packing == Packing::Gzip ? 15 + 16 : packing == Packing::Zlib ? 15 : -15;
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 16, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int result = deflate(&z, Z_SYNC_FLUSH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return result == Z_OK ? out : QByteArray();
-}
+inline QByteArray Flushed(const QByteArray& data, Packing packing) { return Packed(data, packing, true, false); }
 
 // The pieces as one chunked body: each "size in hex" CR LF, the piece, CR LF; then the
 // last chunk and `trailer` (header lines, each ending in CR LF) unless `last` is false.
