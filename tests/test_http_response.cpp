@@ -407,6 +407,90 @@ private slots:
         }
     }
 
+    // Bodies of blocks that hold nothing: zlib works through them and gives no bytes,
+    // so nothing but their input marks the way. They take a turn along every stretch of
+    // input, on both readings of an empty raw stream, and a stop at any of them leaves
+    // the page as it came.
+    void emptyBlocksTakeTurns_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("inflates");
+        // For an empty raw stream that counts: the same blocks without its end.
+        QTest::addColumn<QByteArray>("unended");
+        const struct {
+            const char* name;
+            EmptyBlock kind;
+            qsizetype count;
+        } kinds[] = {{"stored", EmptyBlock::Stored, 220'000},
+                     {"fixed", EmptyBlock::Fixed, 900'000},
+                     {"dynamic", EmptyBlock::Dynamic, 100'000},
+                     {"dynamic, full tables", EmptyBlock::DynamicFullTables, 30'000}};
+        for (const auto& k : kinds) {
+            const QByteArray raw = EmptyBlocks(k.kind, k.count, Packing::Raw, true);
+            const QByteArray rawCut = EmptyBlocks(k.kind, k.count, Packing::Raw, false);
+            const QByteArray none;
+            QTest::addRow("%s, raw, cut", k.name) << QByteArray("deflate") << rawCut << false << none;
+            QTest::addRow("%s, raw, whole", k.name) << QByteArray("deflate") << raw << true << rawCut;
+            QTest::addRow("%s, raw, whole, CR LF", k.name) << QByteArray("deflate") << raw + "\r\n" << true << rawCut;
+            QTest::addRow("%s, raw, then other bytes", k.name) << QByteArray("deflate") << raw + "x" << false << none;
+            QTest::addRow("%s, zlib, whole", k.name) << QByteArray("deflate")
+                                                     << EmptyBlocks(k.kind, k.count, Packing::Zlib, true) << true
+                                                     << none;
+            QTest::addRow("%s, gzip, whole", k.name) << QByteArray("gzip")
+                                                     << EmptyBlocks(k.kind, k.count, Packing::Gzip, true) << true
+                                                     << none;
+            // Cut short, gzip counts only when it stops at a flush: the empty stored
+            // block is one.
+            QTest::addRow("%s, gzip, cut", k.name) << QByteArray("gzip")
+                                                   << EmptyBlocks(k.kind, k.count, Packing::Gzip, false)
+                                                   << (k.kind == EmptyBlock::Stored) << none;
+        }
+    }
+    void emptyBlocksTakeTurns()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, inflates);
+        QFETCH(QByteArray, unended);
+        QVERIFY(body.size() > (qsizetype(1) << 20));
+        const TurnAtEveryPoint everyPoint;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\n\r\n";
+        const QByteArray response = head + body;
+        const qsizetype bound = qsizetype(32) << 20;
+        const auto finish = [&](int stopAt, int& turns, QByteArray& page) {
+            HttpResponseReader reader;
+            reader.Feed(response, page, bound);
+            return reader.Finish(page, bound, [&turns, stopAt] { return ++turns != stopAt; });
+        };
+
+        int turns = 0;
+        QByteArray page;
+        QVERIFY(finish(0, turns, page));
+        QCOMPARE(page, inflates ? head : response);
+        // A turn for every 64 KiB of body at least.
+        QVERIFY2(turns >= body.size() / (64 << 10), qPrintable(QString::number(turns)));
+        if (!unended.isEmpty()) {
+            // An empty raw stream is read twice, to see how it was written: the second
+            // reading takes its turns too.
+            int cutTurns = 0;
+            QByteArray cutPage;
+            HttpResponseReader reader;
+            reader.Feed(head + unended, cutPage, bound);
+            QVERIFY(reader.Finish(cutPage, bound, [&cutTurns] { return ++cutTurns > 0; }));
+            QVERIFY2(turns - cutTurns >= body.size() / (64 << 10),
+                     qPrintable(QStringLiteral("%1 against %2").arg(turns).arg(cutTurns)));
+        }
+
+        for (const int stopAt : {2, turns / 2, turns}) {
+            int stoppedTurns = 0;
+            QByteArray stoppedPage;
+            QVERIFY(!finish(stopAt, stoppedTurns, stoppedPage));
+            QCOMPARE(stoppedTurns, stopAt);
+            QCOMPARE(stoppedPage, response);
+        }
+    }
+
     // The bound holds for the decoded body: chunk lines do not count against it, and
     // a body that inflates far beyond it is cut at it.
     void bound()

@@ -128,6 +128,42 @@ bool NameIs(QByteArrayView name, QByteArrayView lower)
 constexpr qsizetype kMinRawText = 16;
 // Inflating runs this long between two turns of the caller's yield.
 constexpr qint64 kInflateSliceMs = 10;
+// Input zlib is given per call. A call runs until its output is full or its input is
+// used up, and blocks that hold nothing cost zlib work but fill no output: given the
+// whole body, a body of them would be read in one call, with no turn.
+constexpr qsizetype kInflateInputStep = 16 * 1024;
+
+// The caller's turns while a body is inflated: one once a slice has passed, over every
+// pass the body takes.
+class InflateTurns {
+public:
+    explicit InflateTurns(const std::function<bool()>& goOn)
+        : m_goOn(goOn), m_sliceMs(SliceMsInUse(kInflateSliceMs))
+    {
+        m_slice.start();
+    }
+    // False once the caller said stop.
+    bool goOn()
+    {
+        if (!m_goOn || m_slice.elapsed() < m_sliceMs)
+            return true;
+        if (!m_goOn())
+            return false;
+        m_slice.restart();
+        return true;
+    }
+
+private:
+    const std::function<bool()>& m_goOn;
+    const qint64 m_sliceMs;
+    QElapsedTimer m_slice;
+};
+
+// Gives zlib the next stretch of input that ends at `end`.
+void TopUp(z_stream& z, const Bytef* end)
+{
+    z.avail_in = uInt(std::min<qsizetype>(end - z.next_in, kInflateInputStep));
+}
 
 bool IsText(QByteArrayView bytes)
 {
@@ -149,26 +185,35 @@ bool IsPadding(QByteArrayView bytes)
 // The empty stored block that ends a flushed stretch of deflate data.
 constexpr QByteArrayView kFlushMark("\0\0\xff\xff", 4);
 
+enum class Inflated { Yes, No, Abandoned };
+
 // Whether the bits after a raw stream's last block, up to its last byte, are zero, as
-// encoders write them. Only for a stream that gives nothing: it is read again.
-bool ZeroFilled(QByteArrayView in)
+// encoders write them (Yes). Only for a stream that gives nothing: it is read again.
+Inflated ZeroFilled(QByteArrayView in, InflateTurns& turns)
 {
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK)
-        return false;
+        return Inflated::No;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = uInt(std::min<qsizetype>(in.size(), qsizetype(1) << 30));
+    const Bytef* const end = z.next_in + in.size();
     Bytef sink[64];
-    bool zero = false;
-    for (;;) {
+    Inflated zero = Inflated::No;
+    // A call reads one block, and a block can be a byte: the clock is looked at only
+    // every so many, where its cost stays small beside theirs.
+    constexpr int kBlocksBetweenLooks = 64;
+    for (int blocks = 0;; ++blocks) {
+        if (blocks % kBlocksBetweenLooks == 0 && !turns.goOn()) {
+            zero = Inflated::Abandoned;
+            break;
+        }
         z.next_out = sink;
         z.avail_out = sizeof sink;
+        TopUp(z, end);
         // Z_BLOCK stops at each block's end, before the fill bits are dropped.
         if (inflate(&z, Z_BLOCK) != Z_OK)
             break;
         constexpr int kLastBlock = 64, kBlockEnd = 128;
         if ((z.data_type & (kLastBlock | kBlockEnd)) == (kLastBlock | kBlockEnd)) {
-            // The unused bits are the high ones of the last bytes taken.
             // The bits not yet used are the high ones of the last bytes taken, which
             // the stream's bits fill from the low end.
             const int bits = z.data_type & 63;
@@ -176,7 +221,7 @@ bool ZeroFilled(QByteArrayView in)
             quint64 taken = 0;
             for (int i = 1; i <= bytes; ++i)
                 taken = (taken << 8) | z.next_in[-i];
-            zero = (taken >> (8 * bytes - bits)) == 0;
+            zero = (taken >> (8 * bytes - bits)) == 0 ? Inflated::Yes : Inflated::No;
             break;
         }
     }
@@ -184,48 +229,39 @@ bool ZeroFilled(QByteArrayView in)
     return zero;
 }
 
-enum class Inflated { Yes, No, Abandoned };
-
 // Inflates `in` after the `from` bytes `out` already holds, `out` never growing past
-// `maxBytes`. `goOn` runs between steps once a slice has passed; when it says no,
-// neither `in` nor anything else the caller owned is touched again.
-Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArray& out,
-                     const std::function<bool()>& goOn)
+// `maxBytes`. `turns` runs the caller's yield between steps; when it says no, neither
+// `in` nor anything else the caller owned is touched again.
+Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByteArray& out, InflateTurns& turns)
 {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
         return Inflated::No;
     const qsizetype from = out.size();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    // Bodies are bounded far below what the count holds.
-    z.avail_in = uInt(std::min<qsizetype>(in.size(), qsizetype(1) << 30));
+    const Bytef* const end = z.next_in + in.size();
     out.reserve(std::min(maxBytes, from + std::max<qsizetype>(kInflateStep, in.size() * 4)));
     bool ended = false;
     bool cutShort = false;
     bool failed = false;
-    const qint64 sliceMs = SliceMsInUse(kInflateSliceMs);
-    QElapsedTimer slice;
-    slice.start();
     while (out.size() < maxBytes) {
-        if (goOn && slice.elapsed() >= sliceMs) {
-            if (!goOn()) {
-                inflateEnd(&z);
-                return Inflated::Abandoned;
-            }
-            slice.restart();
+        if (!turns.goOn()) {
+            inflateEnd(&z);
+            return Inflated::Abandoned;
         }
         const qsizetype at = out.size();
         const qsizetype room = std::min(kInflateStep, maxBytes - at);
         out.resize(at + room);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
         z.avail_out = uInt(room);
+        TopUp(z, end);
         const int result = inflate(&z, Z_NO_FLUSH);
         out.resize(at + room - qsizetype(z.avail_out));
         if (result == Z_OK)
             continue;
         if (result == Z_STREAM_END) {
             // gzip allows several members one after the other.
-            if (windowBits > 0 && z.avail_in >= 2 && z.next_in[0] == 0x1f && z.next_in[1] == 0x8b &&
+            if (windowBits > 0 && end - z.next_in >= 2 && z.next_in[0] == 0x1f && z.next_in[1] == 0x8b &&
                 inflateReset(&z) == Z_OK)
                 continue;
             ended = true;
@@ -236,7 +272,7 @@ Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByt
         }
         break;
     }
-    const QByteArrayView rest(reinterpret_cast<const char*>(z.next_in), qsizetype(z.avail_in));
+    const QByteArrayView rest(reinterpret_cast<const char*>(z.next_in), qsizetype(end - z.next_in));
     inflateEnd(&z);
     const QByteArrayView inflated = QByteArrayView(out).sliced(from);
     const bool atBound = out.size() >= maxBytes;
@@ -254,9 +290,11 @@ Inflated InflateWith(QByteArrayView in, int windowBits, qsizetype maxBytes, QByt
     // must have decoded a good stretch of text first: a short plain body read as raw
     // deflate can end its stream early, but almost never after that much text.
     const bool goodText = inflated.size() >= kMinRawText && IsText(inflated.first(kMinRawText));
-    if (ended)
-        return (IsPadding(rest) && (!inflated.isEmpty() || ZeroFilled(in))) || goodText ? Inflated::Yes : Inflated::No;
-    return (atBound && inflated.size() >= kMinRawText) || (cutShort && goodText) ? Inflated::Yes : Inflated::No;
+    if (goodText)
+        return Inflated::Yes;
+    if (ended && IsPadding(rest))
+        return inflated.isEmpty() ? ZeroFilled(in, turns) : Inflated::Yes;
+    return !ended && atBound && inflated.size() >= kMinRawText ? Inflated::Yes : Inflated::No;
 }
 
 // gzip or zlib, told apart by their headers; some servers send "deflate" raw.
@@ -264,8 +302,9 @@ Inflated InflateAfter(QByteArrayView compressed, qsizetype maxBytes, QByteArray&
                       const std::function<bool()>& goOn)
 {
     const qsizetype from = out.size();
+    InflateTurns turns(goOn);
     for (const int windowBits : {15 + 32, -15}) {
-        const Inflated result = InflateWith(compressed, windowBits, maxBytes, out, goOn);
+        const Inflated result = InflateWith(compressed, windowBits, maxBytes, out, turns);
         if (result != Inflated::No)
             return result;
         out.truncate(from);

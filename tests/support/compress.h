@@ -63,3 +63,182 @@ inline QList<QByteArray> CutAt(const QByteArray& text, const QList<qsizetype>& c
     pieces << text.mid(from);
     return pieces;
 }
+
+// Deflate blocks that hold nothing: a stored block of no bytes, a fixed-code block that
+// is only its end code, a dynamic one whose codes are the fewest zlib takes, and a
+// dynamic one with whole code tables (the most table work zlib does for a block).
+enum class EmptyBlock { Stored, Fixed, Dynamic, DynamicFullTables };
+
+namespace empty_blocks {
+
+// Deflate's bits, first bit lowest.
+struct BitWriter {
+    QByteArray bytes;
+    int used = 8; // bits of the last byte taken
+    void put(quint32 value, int bits)
+    {
+        for (int i = 0; i < bits; ++i) {
+            if (used == 8) {
+                bytes.append('\0');
+                used = 0;
+            }
+            if ((value >> i) & 1)
+                bytes.back() = char(uchar(bytes.back()) | (1u << used));
+            ++used;
+        }
+    }
+    // A Huffman code goes out from its highest bit.
+    void putCode(quint32 code, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            put((code >> i) & 1, 1);
+    }
+    void toByte() { used = 8; }
+};
+
+// The canonical codes of a set of code lengths.
+inline QList<quint32> Codes(const QList<int>& lengths)
+{
+    QList<int> count(16, 0);
+    for (const int length : lengths)
+        ++count[length];
+    count[0] = 0;
+    QList<quint32> next(16, 0);
+    quint32 code = 0;
+    for (int bits = 1; bits < 16; ++bits) {
+        code = (code + quint32(count[bits - 1])) << 1;
+        next[bits] = code;
+    }
+    QList<quint32> codes(lengths.size(), 0);
+    for (qsizetype i = 0; i < lengths.size(); ++i)
+        if (lengths[i] != 0)
+            codes[i] = next[lengths[i]]++;
+    return codes;
+}
+
+// The header of a dynamic block and its end code. `lengths` holds the literal/length
+// code lengths, then the distance ones; `sequence` is how they are sent, as symbols of
+// the code-length code with their extra bits (symbol, extra value).
+inline void DynamicBlock(BitWriter& out, int literals, int distances, const QList<int>& lengths,
+                         const QList<std::pair<int, int>>& sequence)
+{
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    // The code-length code: two bits for each symbol used, made complete.
+    QList<int> used;
+    for (const auto& [symbol, extra] : sequence)
+        if (!used.contains(symbol))
+            used << symbol;
+    QList<int> clen(19, 0);
+    // Lengths that make a complete code for 2 to 8 symbols.
+    static const QList<QList<int>> shapes{{},        {},           {1, 1},          {1, 2, 2},
+                                          {2, 2, 2, 2}, {2, 2, 2, 3, 3}, {2, 2, 3, 3, 3, 3}, {2, 3, 3, 3, 3, 3, 3},
+                                          {3, 3, 3, 3, 3, 3, 3, 3}};
+    for (qsizetype i = 0; i < used.size(); ++i)
+        clen[used[i]] = shapes[used.size()][i];
+    int sent = 19;
+    while (sent > 4 && clen[order[sent - 1]] == 0)
+        --sent;
+    out.put(0, 1); // not the last block
+    out.put(2, 2);
+    out.put(quint32(literals - 257), 5);
+    out.put(quint32(distances - 1), 5);
+    out.put(quint32(sent - 4), 4);
+    for (int i = 0; i < sent; ++i)
+        out.put(quint32(clen[order[i]]), 3);
+    const QList<quint32> clenCodes = Codes(clen);
+    for (const auto& [symbol, extra] : sequence) {
+        out.putCode(clenCodes[symbol], clen[symbol]);
+        if (symbol == 16)
+            out.put(quint32(extra), 2);
+        else if (symbol == 17)
+            out.put(quint32(extra), 3);
+        else if (symbol == 18)
+            out.put(quint32(extra), 7);
+    }
+    const QList<quint32> codes = Codes(lengths.first(literals));
+    out.putCode(codes[256], lengths[256]);
+}
+
+// A run of `count` lengths `length` as sent: the length, then repeats of it.
+inline void Run(QList<std::pair<int, int>>& sequence, QList<int>& lengths, int length, int count)
+{
+    sequence.append({length, 0});
+    lengths << length;
+    for (int left = count - 1; left > 0;) {
+        const int repeat = std::min(left, 6);
+        if (repeat < 3) {
+            for (int i = 0; i < repeat; ++i)
+                sequence.append({length, 0});
+        } else {
+            sequence.append({16, repeat - 3});
+        }
+        for (int i = 0; i < repeat; ++i)
+            lengths << length;
+        left -= repeat;
+    }
+}
+
+inline void Block(BitWriter& out, EmptyBlock kind)
+{
+    switch (kind) {
+    case EmptyBlock::Stored:
+        out.put(0, 3);
+        out.toByte();
+        out.bytes.append("\0\0\xff\xff", 4);
+        return;
+    case EmptyBlock::Fixed:
+        out.put(2, 3); // not last, fixed codes
+        out.put(0, 7); // the end code, 256
+        return;
+    case EmptyBlock::Dynamic: {
+        // One literal/length code, the end code, one bit long; no distance code.
+        static const QList<int> lengths = [] {
+            QList<int> l(258, 0);
+            l[256] = 1;
+            return l;
+        }();
+        DynamicBlock(out, 257, 1, lengths, {{18, 127}, {18, 107}, {1, 0}, {0, 0}});
+        return;
+    }
+    case EmptyBlock::DynamicFullTables: {
+        static QList<int> lengths;
+        static QList<std::pair<int, int>> sequence;
+        if (lengths.isEmpty()) {
+            // Every literal/length and distance code, each set complete.
+            Run(sequence, lengths, 8, 144);
+            Run(sequence, lengths, 9, 112);
+            Run(sequence, lengths, 7, 24);
+            Run(sequence, lengths, 8, 4);
+            Run(sequence, lengths, 7, 2);
+            Run(sequence, lengths, 5, 28);
+            Run(sequence, lengths, 4, 2);
+        }
+        DynamicBlock(out, 286, 30, lengths, sequence);
+        return;
+    }
+    }
+}
+
+} // namespace empty_blocks
+
+// `count` empty blocks as a gzip, zlib or raw stream; unless `end` is false an empty
+// last block and the stream's check follow, its last byte filled with zero bits.
+inline QByteArray EmptyBlocks(EmptyBlock kind, qsizetype count, Packing packing, bool end)
+{
+    empty_blocks::BitWriter out;
+    if (packing == Packing::Gzip)
+        out.bytes = QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    else if (packing == Packing::Zlib)
+        out.bytes = QByteArray("\x78\x9c", 2);
+    for (qsizetype i = 0; i < count; ++i)
+        empty_blocks::Block(out, kind);
+    if (!end)
+        return out.bytes;
+    out.put(3, 3); // the last block, fixed codes
+    out.put(0, 7); // its end code
+    if (packing == Packing::Gzip)
+        out.bytes.append(QByteArray(8, '\0')); // the check and size of nothing
+    else if (packing == Packing::Zlib)
+        out.bytes.append(QByteArray("\0\0\0\x01", 4));
+    return out.bytes;
+}
