@@ -135,6 +135,8 @@ private slots:
     void longCellSizesAndTipsAtOnce();
     void tipsFitTheScreen_data();
     void tipsFitTheScreen();
+    void tipsStayInTheirRoom_data();
+    void tipsStayInTheirRoom();
     void tipsOfTextWithoutWidthStopEarly_data();
     void tipsOfTextWithoutWidthStopEarly();
     void tipsShowMarkupAsText_data();
@@ -871,8 +873,62 @@ void TestListView::tipsFitTheScreen()
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kPatienceMs);
 }
 
-// Characters that take no width never fill a line: the tip stops at a bound of
-// characters all the same, so hovering such a cell costs what an ordinary one does.
+// The tip's label, once it is up.
+QWidget* ShownTipLabel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A long tip is never wider than the screen's free area, however narrow its letters,
+// and letters fill it: lines as wide as the room left for the text, as many as half
+// the screen's height holds.
+void TestListView::tipsStayInTheirRoom_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fills");
+    QTest::newRow("20,000 x i") << QString(20000, QLatin1Char('i')) << true;
+    QTest::newRow("20,000 x l") << QString(20000, QLatin1Char('l')) << true;
+    QTest::newRow("20,000 x f then i") << Repeated(QStringLiteral("fi"), 10000) << true;
+    QTest::newRow("8,191 x a, an emoji, tail")
+        << QString(8191, QLatin1Char('a')) + QString::fromUtf16(u"\U0001F600") + QStringLiteral("tail") << true;
+    QTest::newRow("1 Mi x a") << QString(qsizetype(1) << 20, QLatin1Char('a')) << true;
+    QTest::newRow("marks after a letter") << QLatin1Char('e') + QString(qsizetype(1) << 20, QChar(0x0301)) << false;
+    QTest::newRow("zero-width spaces") << QString(qsizetype(1) << 20, QChar(0x200B)) << false;
+}
+
+void TestListView::tipsStayInTheirRoom()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fills);
+    ShownLongCell cell(text);
+    QVERIFY(QTest::qWaitForWindowExposed(&cell.view));
+    cell.askForTip();
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kPatienceMs);
+    const QWidget* label = ShownTipLabel();
+    QVERIFY(label);
+    const QRect room = cell.view.screen()->availableGeometry();
+    const QString size = QStringLiteral("tip %1x%2 in a room of %3x%4, %5 characters")
+                             .arg(label->width()).arg(label->height()).arg(room.width()).arg(room.height())
+                             .arg(QToolTip::text().size());
+    QVERIFY2(label->width() <= room.width() && label->height() <= room.height(), qPrintable(size));
+    if (fills) {
+        // Within a glyph and the label's frame of the room the list view leaves for
+        // the text; lines down to half the screen.
+        const int lineSpacing = QFontMetrics(QToolTip::font()).lineSpacing();
+        QVERIFY2(label->width() >= room.width() - 48 - 40, qPrintable(size));
+        QVERIFY2(label->height() >= room.height() / 2 - 2 * lineSpacing, qPrintable(size));
+    }
+    QVERIFY(QToolTip::text().endsWith(QChar(0x2026)));
+    QToolTip::hideText();
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kPatienceMs);
+}
+
+// Characters that take no width never fill a line: the tip stops all the same, with no
+// more characters than narrow letters give it, so hovering such a cell costs what an
+// ordinary one does.
 void TestListView::tipsOfTextWithoutWidthStopEarly_data()
 {
     QTest::addColumn<QString>("text");
@@ -884,18 +940,23 @@ void TestListView::tipsOfTextWithoutWidthStopEarly_data()
     QTest::newRow("byte order marks") << QString(size, QChar(0xFEFF));
     QTest::newRow("lone CRs") << QString(size, QLatin1Char('\r'));
     QTest::newRow("marks after a letter, then letters")
-        << QLatin1Char('e') + QString(kTipTextChars, QChar(0x0301)) + QString(size, QLatin1Char('a'));
+        << QLatin1Char('e') + QString(8192, QChar(0x0301)) + QString(size, QLatin1Char('a'));
 }
 
 void TestListView::tipsOfTextWithoutWidthStopEarly()
 {
     QFETCH(QString, text);
+    ShownLongCell narrow(QString(text.size(), QLatin1Char('i')));
+    QString narrowTip = narrow.shownTip();
+    QVERIFY2(narrowTip.endsWith(QChar(0x2026)), qPrintable(narrowTip.left(40)));
+    const qsizetype most = narrowTip.size() - narrowTip.count(QLatin1Char('\n')) - 1;
+
     ShownLongCell cell(text);
     QString shown = cell.shownTip();
     QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown.left(40)));
     shown.chop(1);
     shown.remove(QLatin1Char('\n'));
-    QVERIFY2(shown.size() <= kTipTextChars, qPrintable(QString::number(shown.size())));
+    QVERIFY2(shown.size() <= most, qPrintable(QStringLiteral("%1 against %2").arg(shown.size()).arg(most)));
     QVERIFY(!shown.isEmpty() && text.startsWith(shown));
 }
 

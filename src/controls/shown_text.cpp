@@ -1,6 +1,8 @@
 #include "controls/shown_text.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QRect>
 #include <QStringList>
 
@@ -24,10 +26,28 @@ qsizetype UnitAt(const QString& text, qsizetype at)
     return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
 }
 
-void ChopLastCharacter(QString& line)
+// Characters of one glyph's worth at the end of the line: a surrogate pair is two.
+qsizetype LastUnit(const QString& line)
 {
     const qsizetype n = line.size();
-    line.chop(n >= 2 && line.at(n - 1).isLowSurrogate() && line.at(n - 2).isHighSurrogate() ? 2 : 1);
+    return n >= 2 && line.at(n - 1).isLowSurrogate() && line.at(n - 2).isHighSurrogate() ? 2 : 1;
+}
+
+// The width of one line as the tip's label measures it.
+int LineWidth(const QFontMetrics& metrics, const QString& line)
+{
+    return metrics.boundingRect(QRect(0, 0, 1 << 24, 1 << 24), 0, line).width();
+}
+
+constexpr int kMostMarksInRow = 30;
+
+// The advance of the font's narrowest visible character of plain ASCII.
+qreal NarrowestAdvance(const QFontMetricsF& metrics)
+{
+    qreal narrowest = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = '!'; c <= '~'; ++c)
+        narrowest = std::min(narrowest, metrics.horizontalAdvance(QLatin1Char(c)));
+    return narrowest;
 }
 
 } // namespace
@@ -42,40 +62,77 @@ QString TipText(const QString& text, const QFontMetrics& metrics, int width, int
             return text;
     }
 
+    // Advances are added up unrounded (rounded ones drift a pixel every few narrow
+    // letters), and each finished line is measured whole, which kerning and shaping
+    // may make wider than its characters one by one.
+    const QFontMetricsF exact(metrics);
+    const qreal narrowest = NarrowestAdvance(exact);
+    const qreal average = std::max<qreal>(exact.averageCharWidth(), 1);
+    QHash<QString, qreal> advances;
     QStringList lines;
     QString line;
-    int lineWidth = 0;
+    qreal lineWidth = 0;
+    int marksInRow = 0;
     qsizetype at = 0;
-    const qsizetype end = std::min(text.size(), kTipTextChars);
-    while (at < end && lines.size() < maxLines) {
-        if (text.at(at) == QLatin1Char('\n')) {
-            lines << line;
-            line.clear();
-            lineWidth = 0;
-            ++at;
-            continue;
+    const auto endLine = [&] {
+        while (line.size() > LastUnit(line) && LineWidth(metrics, line) > width) {
+            const qsizetype n = LastUnit(line);
+            line.chop(n);
+            at -= n;
         }
-        const qsizetype n = UnitAt(text, at);
-        const QString glyph = text.mid(at, n);
-        const int advance = metrics.horizontalAdvance(glyph);
-        if (lineWidth + advance > width && !line.isEmpty()) {
-            lines << line;
-            line.clear();
-            lineWidth = 0;
-            continue;
+        lines << line;
+        line.clear();
+        lineWidth = 0;
+        marksInRow = 0;
+    };
+    for (;;) {
+        while (at < text.size() && lines.size() < maxLines) {
+            if (text.at(at) == QLatin1Char('\n')) {
+                const qsizetype before = at;
+                endLine();
+                if (at == before)
+                    ++at; // taken once the line before it fits
+                continue;
+            }
+            const qsizetype n = UnitAt(text, at);
+            const QString glyph = text.mid(at, n);
+            // Measuring a character shapes it, which costs far more than looking it
+            // up; a long tip holds few different ones.
+            qreal advance = 0;
+            if (const auto known = advances.constFind(glyph); known != advances.constEnd()) {
+                advance = *known;
+            } else {
+                advance = exact.horizontalAdvance(glyph);
+                if (advance < narrowest)
+                    advance = average; // takes next to no room, and would fill none
+                advances.insert(glyph, advance);
+            }
+
+            // Marks pile up on one character, and laying out a pile costs time in the
+            // square of its height: a line holds no more of them in a row than
+            // Unicode's stream-safe text has.
+            const bool mark = glyph.at(0).combiningClass() != 0;
+            if ((lineWidth + advance > width || (mark && marksInRow >= kMostMarksInRow)) && !line.isEmpty()) {
+                endLine();
+                continue;
+            }
+            marksInRow = mark ? marksInRow + 1 : 0;
+            line += glyph;
+            lineWidth += advance;
+            at += n;
         }
-        line += glyph;
-        lineWidth += advance;
-        at += n;
+        if (lines.size() >= maxLines)
+            break;
+        endLine(); // the text ended inside it, unless that gave characters back
+        if (at == text.size())
+            break;
     }
-    if (lines.size() < maxLines)
-        lines << line; // the text ended inside it
     if (at < text.size()) {
         // More than fits: the last line makes room for the mark that says so.
         const QString more(QChar(0x2026));
         QString& last = lines.last();
-        while (!last.isEmpty() && metrics.horizontalAdvance(last + more) > width)
-            ChopLastCharacter(last);
+        while (!last.isEmpty() && LineWidth(metrics, last + more) > width)
+            last.chop(LastUnit(last));
         last += more;
     }
     return lines.join(QLatin1Char('\n'));

@@ -14,13 +14,11 @@ QString ShownText(const QString& text);
 
 class QFontMetrics;
 
-// A tool tip never looks past this many characters, whatever their width: characters
-// that take none (joiners, combining marks) never fill a line, and a cell may hold
-// megabytes of them. More than a screen of the narrowest visible glyphs.
-constexpr qsizetype kTipTextChars = 2 * kShownTextChars;
-
-// A tool tip's text that fits in `room` (pixels) as laid out with `metrics`: the text
-// itself when it does; otherwise broken into lines no wider than the room, and when
-// even those are too many, or the text runs past kTipTextChars, cut there and ended
-// with "…".
+// A tool tip's text that fits in `width` × `height` pixels as laid out with `metrics`:
+// the text itself when it does; otherwise broken into lines no wider than the width,
+// and when even those are too many, cut there and ended with "…". A character
+// narrower than the font's narrowest visible ASCII one counts as an average one:
+// characters that take no width (joiners, combining marks) would never fill a line,
+// and a cell may hold megabytes of them; so counted, they make a tip no longer than
+// ordinary text does.
 QString TipText(const QString& text, const QFontMetrics& metrics, int width, int height);
