@@ -160,9 +160,14 @@ int main(int argc, char** argv)
     };
     std::printf("%-52s %6s %9s %9s %9s %6s  %s\n", "body", "MiB", "first ms", "later ms", "total ms", "turns",
                 "outcome");
+    bool warm = false;
     for (const Row& row : rows) {
         if (row.name.find(only) == std::string::npos)
             continue;
+        // The process's first big buffers cost their pages once: a run outside the count.
+        if (!warm)
+            Measure(row.coding, row.body);
+        warm = true;
         std::vector<double> first, later, total;
         Stretch s;
         for (int r = 0; r < repeat; ++r) {
