@@ -541,8 +541,11 @@ bool HttpResponseReader::Finish(QByteArray& page, qsizetype maxBytes, const std:
     if (!m_inflate || m_headerSize < 0 || m_headerSize > page.size())
         return true;
     // The compressed body is held here, and the page is built beside it: the caller's
-    // page, and this reader, may be gone or begun again after a turn of `goOn`.
-    const QByteArray compressed = page.sliced(m_headerSize);
+    // page, and this reader, may be gone or begun again after a turn of `goOn`. Held
+    // by a shared reference, not copied: a body of megabytes would be copied before the
+    // first turn, and the caller's page is copied only if changed while it is held.
+    const QByteArray held = page;
+    const QByteArrayView compressed = QByteArrayView(held).sliced(m_headerSize);
     QByteArray inflated = page.first(m_headerSize);
     const Inflated result = InflateAfter(compressed, maxBytes, inflated, goOn);
     if (result == Inflated::Abandoned)
