@@ -95,6 +95,7 @@ private slots:
         QVERIFY(fixture.start());
         BrowseThrough(fixture);
         page("linktally.example", "/", "Product Home");
+        page("linktally.example", "/news", "News");
         page("other.example", "/page", "Other Page");
         page("third.example", "/", "Third");
     }
@@ -290,28 +291,35 @@ private slots:
         // cleanup() checks that no message was shown.
     }
 
+    // The history stays on one site, so every step keeps the page's process. A step
+    // to another site swaps it, and on two starved cores the engine has taken minutes
+    // to reap the old process before it could start the new one.
     void backForwardAndRefresh()
     {
+        const QString home = QStringLiteral("http://linktally.example/");
+        const QString news = QStringLiteral("http://linktally.example/news");
         frmWebsite* w = openAndWait();
         QVERIFY(w);
-        w->Text1->setText(QStringLiteral("http://third.example/"));
+        w->Text1->setText(news);
         w->Command3_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("Third"), LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("News"), LoadTimeoutMs);
 
         QTest::mouseClick(w->Command4, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), QStringLiteral("http://linktally.example/"), LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), home, LoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("Product Home"), LoadTimeoutMs);
 
         QTest::mouseClick(w->Command5, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), QStringLiteral("http://third.example/"), LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), news, LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("News"), LoadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!w->WebBrowser1->Busy(), LoadTimeoutMs);
 
         fixture.clearLog();
         w->Text1->setText(QStringLiteral("overwritten by the reload"));
         QTest::mouseClick(w->Command7, Qt::LeftButton);
-        QVERIFY(fixture.waitForRequests(1, LoadTimeoutMs));
-        QCOMPARE(requestsFor("http://third.example/"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), QStringLiteral("http://third.example/"), LoadTimeoutMs);
+        // The icon of the last load may still be asked for first; only the page counts.
+        QTRY_VERIFY_WITH_TIMEOUT(requestsFor(news) > 0, LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), news, LoadTimeoutMs);
+        QCOMPARE(requestsFor(news), 1);
     }
 
     void statusTextGoesToPanel1()
