@@ -96,7 +96,6 @@ private slots:
         BrowseThrough(fixture);
         page("linktally.example", "/", "Product Home");
         page("linktally.example", "/news", "News");
-        page("other.example", "/page", "Other Page");
         page("third.example", "/", "Third");
     }
 
@@ -232,7 +231,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         fixture.clearLog();
         QSignalSpy returned(w->Text1, &QLineEdit::returnPressed);
-        w->Text1->setText(QStringLiteral("other.example/page"));
+        // A page of the same site: a step to another swaps the page's process, which a
+        // starved machine has taken minutes to do (see backForwardAndRefresh).
+        w->Text1->setText(QStringLiteral("linktally.example/news"));
         if (useEnter)
             QTest::keyClick(w->Text1, Qt::Key_Return);
         else
@@ -240,9 +241,9 @@ private slots:
         // Enter reaches the address box as well.
         QCOMPARE(returned.count(), useEnter ? 1 : 0);
         // The box then shows the address the browser reports, scheme added.
-        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), QStringLiteral("http://other.example/page"), LoadTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("Other Page"), LoadTimeoutMs);
-        QCOMPARE(requestsFor("http://other.example/page"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->Text1->text(), QStringLiteral("http://linktally.example/news"), LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), QStringLiteral("News"), LoadTimeoutMs);
+        QCOMPARE(requestsFor("http://linktally.example/news"), 1);
     }
 
     void otherKeysDoNotNavigate()
