@@ -6,6 +6,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <utility>
+
 enum class Packing { Gzip, Zlib, Raw };
 
 // `data` packed by zlib: flushed to whole bytes first with `flush`, then ended unless
