@@ -140,4 +140,20 @@ std::string LoadAverage()
     return third == std::string::npos ? text : text.substr(0, third);
 }
 
+std::string ReadRequestTarget(int c, size_t limit)
+{
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        if (request.size() >= limit)
+            return {};
+        const ssize_t n = ::read(c, buffer, sizeof buffer);
+        if (n <= 0)
+            return {};
+        request.append(buffer, size_t(n));
+    }
+    const size_t start = request.find(' ') + 1;
+    return request.substr(start, request.find(' ', start) - start);
+}
+
 } // namespace bench

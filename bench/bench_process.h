@@ -20,6 +20,11 @@ struct ProcessRun {
 // traced so that its own peak resident size can be read as it exits.
 ProcessRun RunProcess(std::vector<std::string> args, const std::string& output, bool tracePeak);
 
+// The target of the request read from the socket `c`, as sent (path and query); empty
+// when the connection ends first or its head runs past `limit` bytes. For the
+// benchmarks' own loopback servers.
+std::string ReadRequestTarget(int c, size_t limit);
+
 // VmHWM, VmRSS, ... of a process ("self" or a pid) in KiB; -1 when unreadable.
 long StatusKiB(const char* field, const std::string& process = "self");
 

@@ -112,16 +112,9 @@ const std::string& Bomb()
 
 void Serve(int c)
 {
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < (16 << 20)) {
-        const ssize_t n = ::read(c, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        request.append(buffer, size_t(n));
-    }
-    const size_t start = request.find(' ') + 1;
-    std::string path = request.substr(start, request.find(' ', start) - start);
+    std::string path = bench::ReadRequestTarget(c, 16 << 20);
+    if (path.empty())
+        return;
     path = path.substr(0, path.find('?'));
     auto send = [c](const std::string& bytes) { return ::write(c, bytes.data(), bytes.size()) == ssize_t(bytes.size()); };
     auto page = [](const std::string& body) {

@@ -152,16 +152,9 @@ struct Pages {
 
 void Serve(int c, const Pages& pages, int sentPipe)
 {
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < (1 << 20)) {
-        const ssize_t n = ::read(c, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        request.append(buffer, size_t(n));
-    }
-    const size_t start = request.find(' ') + 1;
-    const std::string path = request.substr(start, request.find(' ', start) - start);
+    const std::string path = bench::ReadRequestTarget(c, 1 << 20);
+    if (path.empty())
+        return;
     const QByteArray* body = nullptr;
     const char* coding = nullptr;
     if (path == "/empty-deflate.html") {

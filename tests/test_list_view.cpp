@@ -809,6 +809,15 @@ void TestListView::longCellSizesAndTipsAtOnce()
     QCOMPARE(shown.list.subItem(2, 1), text);
 }
 
+// The tip's label, once it is up.
+QWidget* ShownTipLabel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 // The tool tip of a cell: an ordinary text as it is; a long one in lines that stay on
 // the screen, ending in "…" when cut, never half a character.
 void TestListView::tipsFitTheScreen_data()
@@ -840,10 +849,7 @@ void TestListView::tipsFitTheScreen()
     cell.askForTip();
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kPatienceMs);
 
-    QWidget* label = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible())
-            label = w;
+    const QWidget* label = ShownTipLabel();
     QVERIFY(label);
     const QRect screen = view.screen()->geometry();
     QVERIFY2(screen.contains(label->frameGeometry()),
@@ -871,15 +877,6 @@ void TestListView::tipsFitTheScreen()
     }
     QToolTip::hideText();
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kPatienceMs);
-}
-
-// The tip's label, once it is up.
-QWidget* ShownTipLabel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 // A long tip is never wider than the screen's free area, however narrow its letters,

@@ -33,10 +33,10 @@ qsizetype LastUnit(const QString& line)
     return n >= 2 && line.at(n - 1).isLowSurrogate() && line.at(n - 2).isHighSurrogate() ? 2 : 1;
 }
 
-// The width of one line as the tip's label measures it.
-int LineWidth(const QFontMetrics& metrics, const QString& line)
+// The width of a text as the tip's label measures it: its widest line.
+int LaidOutWidth(const QFontMetrics& metrics, const QString& text)
 {
-    return metrics.boundingRect(QRect(0, 0, 1 << 24, 1 << 24), 0, line).width();
+    return metrics.boundingRect(QRect(0, 0, 1 << 24, 1 << 24), 0, text).width();
 }
 
 constexpr int kMostMarksInRow = 30;
@@ -57,8 +57,7 @@ QString TipText(const QString& text, const QFontMetrics& metrics, int width, int
     width = std::max(width, 1);
     const int maxLines = std::max(1, height / std::max(1, metrics.lineSpacing()));
     if (text.size() <= kShownTextChars) {
-        const QRect whole = metrics.boundingRect(QRect(0, 0, 1 << 24, 1 << 24), 0, text);
-        if (whole.width() <= width && text.count(QLatin1Char('\n')) < maxLines)
+        if (LaidOutWidth(metrics, text) <= width && text.count(QLatin1Char('\n')) < maxLines)
             return text;
     }
 
@@ -75,7 +74,7 @@ QString TipText(const QString& text, const QFontMetrics& metrics, int width, int
     int marksInRow = 0;
     qsizetype at = 0;
     const auto endLine = [&] {
-        while (line.size() > LastUnit(line) && LineWidth(metrics, line) > width) {
+        while (line.size() > LastUnit(line) && LaidOutWidth(metrics, line) > width) {
             const qsizetype n = LastUnit(line);
             line.chop(n);
             at -= n;
@@ -131,7 +130,7 @@ QString TipText(const QString& text, const QFontMetrics& metrics, int width, int
         // More than fits: the last line makes room for the mark that says so.
         const QString more(QChar(0x2026));
         QString& last = lines.last();
-        while (!last.isEmpty() && LineWidth(metrics, last + more) > width)
+        while (!last.isEmpty() && LaidOutWidth(metrics, last + more) > width)
             last.chop(LastUnit(last));
         last += more;
     }

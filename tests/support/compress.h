@@ -204,19 +204,15 @@ inline void Block(BitWriter& out, EmptyBlock kind)
         return;
     }
     case EmptyBlock::DynamicFullTables: {
-        static QList<int> lengths;
-        static QList<std::pair<int, int>> sequence;
-        if (lengths.isEmpty()) {
-            // Every literal/length and distance code, each set complete.
-            Run(sequence, lengths, 8, 144);
-            Run(sequence, lengths, 9, 112);
-            Run(sequence, lengths, 7, 24);
-            Run(sequence, lengths, 8, 4);
-            Run(sequence, lengths, 7, 2);
-            Run(sequence, lengths, 5, 28);
-            Run(sequence, lengths, 4, 2);
-        }
-        DynamicBlock(out, 286, 30, lengths, sequence);
+        // Every literal/length and distance code, each set complete.
+        static const auto tables = [] {
+            std::pair<QList<int>, QList<std::pair<int, int>>> t;
+            auto& [lengths, sequence] = t;
+            for (const auto& [length, count] : {std::pair{8, 144}, {9, 112}, {7, 24}, {8, 4}, {7, 2}, {5, 28}, {4, 2}})
+                Run(sequence, lengths, length, count);
+            return t;
+        }();
+        DynamicBlock(out, 286, 30, tables.first, tables.second);
         return;
     }
     }
